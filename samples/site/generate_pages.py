@@ -551,10 +551,11 @@ def count(rows):
 
 README_HEAD = f"""# Sample quest site
 
-A small fan site of the fictional online game "{GAME_NAME}" (server "ランソール", path
-`lanthor`), written for this project: the eleven low-rank quest list pages that the quest
-list fetches, at the same paths (`lanthor/quest/questkai*_l.htm`), so that a plain web
-server started in this folder serves them where the application looks for them:
+A small fan site of the fictional online game "{GAME_NAME}" (server
+"ランソール", path `lanthor`), written for this project: the eleven low-rank quest list
+pages that the quest list fetches, at the same paths (`lanthor/quest/questkai*_l.htm`),
+so that a plain web server started in this folder serves them where the application
+looks for them:
 
     cd samples/site && python3 -m http.server 8080
     # http://localhost:8080/lanthor/quest/questkaisn_l.htm
@@ -576,11 +577,16 @@ run always writes the same bytes). Edit the generator, not the pages:
 The counts below hold for the player's HR **{SAMPLE_HR}** on the sample date
 **{SAMPLE_DATE.isoformat()}**, with the quest list's rules: a row is dropped when its
 condition, mapped to half-width and cut to 20 bytes, names "ﾈｯﾄｶﾌｪ"; a stored row's
-condition is red when it asks for more HR than {SAMPLE_HR}, blue when {SAMPLE_HR} lies
-above its upper bound or outside its range; a quest name is red when the sample date lies
+condition is red when it asks for more HR than {SAMPLE_HR}, blue when {SAMPLE_HR} lies above
+its upper bound or outside its range; a quest name is red when the sample date lies
 outside the date range written after it (both ends inclusive). Colours are counted over
 stored rows only, as the grid shows them. The generator works these counts out from its
 own data.
+
+The test `samples.site_extract` (`ctest -L samples`) runs `check_extract.sh`, which runs
+`questlist extract --hr {SAMPLE_HR} --today {SAMPLE_DATE.isoformat()}` on the eleven pages in
+the order of this table and compares its rows with the table, page by page and in total.
+It reads the table from this file, so keep its layout.
 
 | page | category | quest rows | dropped | stored | conditions red | conditions blue | names red | time-limited stored |
 |---|---|---:|---:|---:|---:|---:|---:|---:|
@@ -604,7 +610,8 @@ README_TAIL = """
 - Conditions "HR31以上", "HR30以下", "HR31～50", "HR31～", empty or without "HR", in
   ASCII and in full-width letters and digits, with and without tags, with both "以上"
   and "以下" (judged by "以上"), and with an ASCII "~". Net-café conditions in
-  full-width katakana (alone, after an HR condition, behind `<br>` or inside `<font>`),
+  full-width katakana (alone, before or after an HR condition, behind `<br>` or inside
+  `<font>`),
   one in half-width katakana; and two that are stored because the mention lies beyond
   the 20 bytes the rule reads: one starts at byte 21, one starts at byte 19 and is cut
   after two characters.
