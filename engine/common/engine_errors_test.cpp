@@ -154,7 +154,7 @@ TEST(EngineErrors, ConcurrentRaisesEachCarryTheirOwnContext) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kRaisesPerThread; ++i) {
-        const std::string table = "T" + std::to_string(t) + "_" + std::to_string(i);
+        const std::string table = std::to_string(t) + "_" + std::to_string(i);
         const std::string message = "thread " + std::to_string(t);
         try {
           errors.RaiseEngineError(kErrFilterError, {.table = table, .message = message, .line = t, .column = i});

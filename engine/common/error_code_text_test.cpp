@@ -10,40 +10,42 @@ namespace kura {
 namespace {
 
 struct TextCase {
-  TEngineErrorDetails details;
+  std::uint16_t code;
+  TErrorContext context;
   std::string expected;
+  std::int32_t osFailureCode = 0;
 };
 
 TEST(ErrorCodeText, FillsPlaceholdersInOrderFromTheirContextFields) {
   const TextCase cases[] = {
-      {{.engineCode = kErrNoCurrentRecord, .context = {.table = "Quest"}}, "No current record in the table 'Quest'"},
-      {{.engineCode = kErrDuplicateKey, .context = {.table = "People", .index = "ByName"}},
+      {kErrNoCurrentRecord, {.table = "Quest"}, "No current record in the table 'Quest'"},
+      {kErrDuplicateKey, {.table = "People", .index = "ByName"},
        "Duplicate key found in the index 'ByName' of the table 'People'"},
-      {{.engineCode = kErrUnknownConnectionError, .context = {.server = "db.local", .message = "reset"}},
+      {kErrUnknownConnectionError, {.server = "db.local", .message = "reset"},
        "An unknown error ('reset') occurred with the connection to the database server at 'db.local', please "
        "check the server log"},
-      {{.engineCode = kErrInvalidIndexFieldNumber, .context = {.table = "Quest", .field = "Level", .index = "ByLv"}},
+      {kErrInvalidIndexFieldNumber, {.table = "Quest", .field = "Level", .index = "ByLv"},
        "Invalid field number 'Level' specified in the index 'ByLv' for the table 'Quest'"},
-      {{.engineCode = kErrDatabaseNotAuthorized, .context = {.server = "srv", .user = "kei", .database = "Main"}},
+      {kErrDatabaseNotAuthorized, {.server = "srv", .user = "kei", .database = "Main"},
        "The user 'kei' is not authorized to perform this operation with the database 'Main' on the database "
        "server at 'srv'"},
-      {{.engineCode = kErrProcedureUserExists,
-        .context = {.server = "srv", .user = "kei", .database = "Main", .procedure = "Tally"}},
+      {kErrProcedureUserExists, {.server = "srv", .user = "kei", .database = "Main", .procedure = "Tally"},
        "The procedure user 'kei' already exists for the database 'Tally' on the database server at 'srv'"},
-      {{.engineCode = kErrFilterError, .context = {.table = "Quest", .message = "Unknown field", .line = 1, .column = 7}},
+      {kErrFilterError, {.table = "Quest", .message = "Unknown field", .line = 1, .column = 7},
        "Filter error for the table 'Quest' - Unknown field at line 1, column 7"},
-      {{.engineCode = kErrUnknownOsError, .osFailureCode = kErrUnknownOsError, .context = {.table = "Quest"}},
-       "An unknown operating system error 11047 occurred with the table or backup file 'Quest'"},
+      {kErrUnknownOsError, {.table = "Quest"},
+       "An unknown operating system error 11047 occurred with the table or backup file 'Quest'", kErrUnknownOsError},
       // Values beyond the placeholders are ignored.
-      {{.engineCode = kErrOutOfMemory, .context = {.table = "Quest", .line = 3}},
+      {kErrOutOfMemory, {.table = "Quest", .line = 3},
        "There is insufficient operating system memory available for the current operation"},
-      {{.engineCode = kErrSqlParse, .context = {.message = "Bad token", .line = -1, .column = 0}},
+      {kErrSqlParse, {.message = "Bad token", .line = -1, .column = 0},
        "SQL parsing error - Bad token at line 4294967295, column 0"},
-      {{.engineCode = 1, .context = {.table = "Quest"}}, "An unknown error occurred"},
-      {{.engineCode = 65535}, "An unknown error occurred"},
+      {1, {.table = "Quest"}, "An unknown error occurred"},
+      {65535, {}, "An unknown error occurred"},
   };
   for (const TextCase& c : cases) {
-    EXPECT_EQ(ErrorCodeText(c.details), c.expected) << "code " << c.details.engineCode;
+    const TEngineErrorDetails details{.engineCode = c.code, .osFailureCode = c.osFailureCode, .context = c.context};
+    EXPECT_EQ(ErrorCodeText(details), c.expected) << "code " << c.code;
   }
 }
 
