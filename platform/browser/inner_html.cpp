@@ -1,6 +1,7 @@
 #include "platform/browser/inner_html.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <vector>
