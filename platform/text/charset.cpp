@@ -80,6 +80,9 @@ std::string FromUtf16(std::u16string_view text, std::string_view charset) {
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setSubstChars(converter.get(), "?", 1, &status);
   ThrowOnFailure(status, "converter set-up");
+  // Fallback mappings take the look-alikes Windows maps to cp932 characters: the wave
+  // dash U+301C becomes the full-width tilde 81 60 instead of "?".
+  ucnv_setFallback(converter.get(), true);
   std::string result(static_cast<std::size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(
                          static_cast<int32_t>(text.size()), ucnv_getMaxCharSize(converter.get()))),
                      '\0');

@@ -37,6 +37,11 @@ TEST(Charset, InvalidBytesAndUnmappableCharactersBecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no cp932 form
 }
 
+TEST(Charset, LookAlikesTakeTheirWindowsCp932Form) {
+  EXPECT_EQ(Utf8ToCp932("\xE3\x80\x9C"), "\x81\x60");  // wave dash U+301C -> "～"
+  EXPECT_EQ(Utf8ToCp932("\xE2\x88\x92"), "\x81\x7C");  // minus sign U+2212 -> "－"
+}
+
 TEST(Charset, ConvertsOtherJapaneseCharsets) {
   EXPECT_EQ(FromUtf8("\xE3\x82\xBD", "EUC-JP"), "\xA5\xBD");
   EXPECT_EQ(ToUtf8("\xA5\xBD", "EUC-JP"), "\xE3\x82\xBD");
