@@ -1,0 +1,132 @@
+#include "app/extract_command.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/quest_extraction.h"
+#include "app/row_listing.h"
+#include "platform/browser/page_normaliser.h"
+
+namespace questlist {
+namespace {
+
+class EUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ExtractOptions {
+  std::optional<int32_t> ownHR;
+  std::optional<std::chrono::year_month_day> today;
+  std::vector<std::string> files;
+};
+
+std::optional<int32_t> ParseNonNegative(std::string_view text) {
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// "YYYY-MM-DD", nothing else.
+std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const auto year = ParseNonNegative(text.substr(0, 4));
+  const auto month = ParseNonNegative(text.substr(5, 2));
+  const auto day = ParseNonNegative(text.substr(8, 2));
+  if (!year || !month || !day) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(*year),
+                                         std::chrono::month(static_cast<unsigned>(*month)),
+                                         std::chrono::day(static_cast<unsigned>(*day))};
+  if (!date.ok()) return std::nullopt;
+  return date;
+}
+
+ExtractOptions ParseArguments(std::span<const std::string_view> arguments) {
+  ExtractOptions options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (optionsEnded || !argument.starts_with("--")) {
+      options.files.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument != "--hr" && argument != "--today") {
+      throw EUsageError("unknown option " + std::string(argument));
+    }
+    if (i + 1 == arguments.size()) throw EUsageError(std::string(argument) + " needs a value");
+    const std::string_view value = arguments[++i];
+    if (argument == "--hr") {
+      options.ownHR = ParseNonNegative(value);
+      if (!options.ownHR) throw EUsageError("--hr needs a whole number, not " + std::string(value));
+    } else {
+      options.today = ParseIsoDate(value);
+      if (!options.today) throw EUsageError("--today needs a date YYYY-MM-DD, not " + std::string(value));
+    }
+  }
+  if (options.ownHR.has_value() != options.today.has_value()) {
+    throw EUsageError("--hr and --today go together");
+  }
+  if (options.files.empty()) throw EUsageError("no page file given");
+  return options;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string ReadFileBytes(const std::string& path) {
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw std::runtime_error(std::strerror(errno));
+  std::string bytes;
+  char buffer[65536];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, count);
+  if (std::ferror(file.get())) throw std::runtime_error(std::strerror(errno));
+  return bytes;
+}
+
+}  // namespace
+
+int RunExtractCommand(std::span<const std::string_view> arguments, std::ostream& out,
+                      std::ostream& err) {
+  ExtractOptions options;
+  try {
+    options = ParseArguments(arguments);
+  } catch (const EUsageError& error) {
+    err << "questlist extract: " << error.what() << "\nTry 'questlist --help'.\n";
+    return 2;
+  }
+  std::optional<ColourReference> reference;
+  if (options.ownHR) reference = ColourReference{*options.ownHR, *options.today};
+
+  std::string listing;
+  for (const std::string& path : options.files) {
+    try {
+      for (const QuestRow& row : ExtractQuestRows(kura::platform::NormalisePage(ReadFileBytes(path)))) {
+        listing += QuestRowLine(row, reference);
+      }
+    } catch (const std::exception& error) {
+      err << "questlist extract: " << path << ": " << error.what() << '\n';
+      return 1;
+    }
+  }
+  if (!(out << listing << std::flush)) {
+    err << "questlist extract: cannot write the output\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace questlist
