@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKURA_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release --target questlist
+cmake --build build/release --target questlist >&2
 
 # The pages in the order the run fetches them.
 site=samples/site/lanthor/quest
