@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+namespace kura {
+
+// Names of tables, fields and indexes are compared without regard to the case of ASCII
+// letters. The texts are cp932: the second byte of a double-byte character is compared
+// as it is, even when it has the code of an ASCII letter.
+bool SameNameIgnoringCase(std::string_view left, std::string_view right);
+
+// Without leading and trailing blanks (names are trimmed before they are stored).
+std::string_view TrimBlanks(std::string_view text);
+
+}  // namespace kura
