@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -57,8 +58,9 @@ class DataDirectoryLocksTest : public ::testing::Test {
 
 // The table entry of `name`: a length byte and the name.
 TBytes Entry(const std::string& name) {
-  TBytes entry{static_cast<std::uint8_t>(name.size())};
-  entry.insert(entry.end(), name.begin(), name.end());
+  TBytes entry(1 + name.size());
+  entry[0] = static_cast<std::uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), entry.begin() + 1);
   return entry;
 }
 
@@ -109,7 +111,12 @@ TEST_F(DataDirectoryLocksTest, UnreadableListTurnsLockingOff) {
 
 TEST_F(DataDirectoryLocksTest, The4096thTableGetsASlotAndThe4097thIsRefused) {
   TBytes entries;
-  for (int slot = 1; slot < 4096; ++slot) entries = Concat({entries, Entry("t" + std::to_string(slot))});
+  for (int slot = 1; slot < 4096; ++slot) {
+    std::string name = "t";
+    name += std::to_string(slot);
+    const TBytes entry = Entry(name);
+    entries.insert(entries.end(), entry.begin(), entry.end());
+  }
   const auto length = static_cast<std::uint32_t>(4 + entries.size());
   WriteLockFile(Concat({{7, 0, 0, 0, static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8), 0, 0},
                         entries}));

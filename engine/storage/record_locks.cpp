@@ -6,6 +6,7 @@
 #include "engine/storage/lock_scope.h"
 
 namespace kura {
+
 TRecordLocks::TRecordLocks(TEngineFile& dataFile, const TLockRegions& regions, const TSessionLockSettings& session,
                            TDataTableLocks* tableLocks, TChangeCheck reloadIfChanged)
     : dataFile_(dataFile),
