@@ -139,6 +139,28 @@ void ExpectKeysOrderedLikeValues(const TKeyLayout& layout, const std::vector<TKe
   }
 }
 
+TEST(KeyCompareTest, FloatsOrderBySignAndNullsComeFirstAscendingAndLastDescending) {
+  TTestTable table({Field("Ratio", kTypeFloat), Field("Count", kTypeInteger)});
+  const auto keysOf = [&](std::string_view field, bool descending, const std::vector<TFieldValue>& values) {
+    const TKeyLayout layout = table.Layout(table.Index({field}, {descending}));
+    std::vector<TKey> keys;
+    for (const TFieldValue& value : values) {
+      std::vector<std::uint8_t> record = table.NewRecord();
+      table.Set(record, field, value);
+      keys.push_back(BuildKey(layout, record));
+    }
+    return std::pair(layout, keys);
+  };
+  const auto [floats, floatKeys] = keysOf("Ratio", false, {-0.5, 0.0, 0.5});
+  EXPECT_EQ(CompareKeys(floats, floatKeys[0], floatKeys[1], floats.KeySize()), -1);
+  EXPECT_EQ(CompareKeys(floats, floatKeys[1], floatKeys[2], floats.KeySize()), -1);
+  const std::vector<TFieldValue> counts{TFieldValue{}, std::int64_t{std::numeric_limits<std::int32_t>::min()}};
+  const auto [ascending, ascendingKeys] = keysOf("Count", false, counts);
+  EXPECT_EQ(CompareKeys(ascending, ascendingKeys[0], ascendingKeys[1], ascending.KeySize()), -1);
+  const auto [descending, descendingKeys] = keysOf("Count", true, counts);
+  EXPECT_EQ(CompareKeys(descending, descendingKeys[0], descendingKeys[1], descending.KeySize()), 1);
+}
+
 TEST(KeyCompareTest, KeysOrderLikeTheirValuesForEveryKeyTypeAscendingAndDescending) {
   TTestTable table(format_test::EveryTypeDefinitions());
   TRandomValues random(2024);
