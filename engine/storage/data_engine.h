@@ -1,20 +1,42 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/common/engine_errors.h"
 #include "engine/common/md5.h"
 #include "engine/storage/compression_hooks.h"
+#include "engine/storage/crypto_hooks.h"
 #include "engine/storage/file_registry.h"
+#include "engine/storage/lock_regions.h"
+#include "engine/storage/lock_retry.h"
+#include "platform/text/format_settings.h"
+#include "platform/text/locales.h"
 
 namespace kura {
 
-// The one storage-engine object of the process: the configuration every table operation
-// reads, the registry of open files and the raising of engine errors. Configuration is
-// changed only while the engine is inactive (the engine component enforces it) and read
-// without locking afterwards.
+class TDataSession;
+
+// The storage-engine object: the configuration every table operation reads, the registry of
+// open files (with the in-memory database), the sessions, the cipher and compression steps,
+// the locale services and the raising of engine errors.
+//
+// The engine keeps no global state: its owner (the engine component, a tool, a test)
+// creates the one engine of the process and hands it to everything that needs it. One per
+// process matters because the registry is what lets sessions of the process share files,
+// byte-range locks and the in-memory database.
+//
+// Configuration may change only while the engine is inactive; a different value while it is
+// active raises the database error "Cannot perform this operation when the engine is
+// active", the same value is ignored. Sessions exist only while the engine is active, so
+// operations read the configuration without locking.
 class TDataEngine {
  public:
   // Data cache budget per table.
@@ -26,15 +48,22 @@ class TDataEngine {
   // BLOB cache budget per table.
   static constexpr std::uint32_t kDefaultMaxTableBlobBufferSize = 32768;
   static constexpr std::uint32_t kDefaultMaxTableBlobBufferCount = 8192;
+  // The largest TableFilterIndexThreshhold (a percentage).
+  static constexpr std::uint8_t kMaxTableFilterIndexThreshhold = 100;
 
   TDataEngine();
+  // Frees every session first.
+  ~TDataEngine();
   TDataEngine(const TDataEngine&) = delete;
   TDataEngine& operator=(const TDataEngine&) = delete;
 
-  // Fixes the size limits from the large-file support setting; Deactivate ends that state.
+  // Fixes the size limits and the lock base from the large-file support setting; nothing
+  // happens when the engine is active.
   void Activate();
+  // Frees every session, which closes their files, and deletes the in-memory database's
+  // files that nothing holds open.
   void Deactivate();
-  bool Active() const noexcept { return active_; }
+  bool Active() const noexcept { return active_.load(); }
 
   // The text whose MD5 digest marks every file the engine writes.
   const std::string& EngineSignature() const noexcept { return engineSignature_; }
@@ -42,56 +71,143 @@ class TDataEngine {
   const TMd5Digest& EngineSignatureDigest() const noexcept { return engineSignatureDigest_; }
 
   const std::string& TableDataExtension() const noexcept { return tableDataExtension_; }
-  void SetTableDataExtension(std::string_view extension) { tableDataExtension_ = extension; }
+  void SetTableDataExtension(std::string_view extension) { ChangeSetting(tableDataExtension_, extension); }
   const std::string& TableIndexExtension() const noexcept { return tableIndexExtension_; }
-  void SetTableIndexExtension(std::string_view extension) { tableIndexExtension_ = extension; }
+  void SetTableIndexExtension(std::string_view extension) { ChangeSetting(tableIndexExtension_, extension); }
   const std::string& TableBlobExtension() const noexcept { return tableBlobExtension_; }
-  void SetTableBlobExtension(std::string_view extension) { tableBlobExtension_ = extension; }
+  void SetTableBlobExtension(std::string_view extension) { ChangeSetting(tableBlobExtension_, extension); }
 
   // Extensions of a table's backup files.
   const std::string& TableDataBackupExtension() const noexcept { return tableDataBackupExtension_; }
-  void SetTableDataBackupExtension(std::string_view extension) { tableDataBackupExtension_ = extension; }
+  void SetTableDataBackupExtension(std::string_view extension) { ChangeSetting(tableDataBackupExtension_, extension); }
   const std::string& TableIndexBackupExtension() const noexcept { return tableIndexBackupExtension_; }
-  void SetTableIndexBackupExtension(std::string_view extension) { tableIndexBackupExtension_ = extension; }
+  void SetTableIndexBackupExtension(std::string_view extension) {
+    ChangeSetting(tableIndexBackupExtension_, extension);
+  }
   const std::string& TableBlobBackupExtension() const noexcept { return tableBlobBackupExtension_; }
-  void SetTableBlobBackupExtension(std::string_view extension) { tableBlobBackupExtension_ = extension; }
+  void SetTableBlobBackupExtension(std::string_view extension) { ChangeSetting(tableBlobBackupExtension_, extension); }
 
   // Extensions used while a table is upgraded.
   const std::string& TableDataUpgradeExtension() const noexcept { return tableDataUpgradeExtension_; }
-  void SetTableDataUpgradeExtension(std::string_view extension) { tableDataUpgradeExtension_ = extension; }
+  void SetTableDataUpgradeExtension(std::string_view extension) {
+    ChangeSetting(tableDataUpgradeExtension_, extension);
+  }
   const std::string& TableIndexUpgradeExtension() const noexcept { return tableIndexUpgradeExtension_; }
-  void SetTableIndexUpgradeExtension(std::string_view extension) { tableIndexUpgradeExtension_ = extension; }
+  void SetTableIndexUpgradeExtension(std::string_view extension) {
+    ChangeSetting(tableIndexUpgradeExtension_, extension);
+  }
   const std::string& TableBlobUpgradeExtension() const noexcept { return tableBlobUpgradeExtension_; }
-  void SetTableBlobUpgradeExtension(std::string_view extension) { tableBlobUpgradeExtension_ = extension; }
+  void SetTableBlobUpgradeExtension(std::string_view extension) {
+    ChangeSetting(tableBlobUpgradeExtension_, extension);
+  }
 
   // Extensions of temporary tables.
   const std::string& TableDataTempExtension() const noexcept { return tableDataTempExtension_; }
-  void SetTableDataTempExtension(std::string_view extension) { tableDataTempExtension_ = extension; }
+  void SetTableDataTempExtension(std::string_view extension) { ChangeSetting(tableDataTempExtension_, extension); }
   const std::string& TableIndexTempExtension() const noexcept { return tableIndexTempExtension_; }
-  void SetTableIndexTempExtension(std::string_view extension) { tableIndexTempExtension_ = extension; }
+  void SetTableIndexTempExtension(std::string_view extension) { ChangeSetting(tableIndexTempExtension_, extension); }
   const std::string& TableBlobTempExtension() const noexcept { return tableBlobTempExtension_; }
-  void SetTableBlobTempExtension(std::string_view extension) { tableBlobTempExtension_ = extension; }
+  void SetTableBlobTempExtension(std::string_view extension) { ChangeSetting(tableBlobTempExtension_, extension); }
+
+  // Temporary tables (canned query results) go into the query's database instead of the
+  // session's private directory.
+  bool CreateTempTablesInDatabase() const noexcept { return createTempTablesInDatabase_; }
+  void SetCreateTempTablesInDatabase(bool enabled) { ChangeSetting(createTempTablesInDatabase_, enabled); }
+
+  // The lock file of each database directory.
+  const std::string& LockFileName() const noexcept { return lockFileName_; }
+  void SetLockFileName(std::string_view name) { ChangeSetting(lockFileName_, name); }
 
   std::uint32_t MaxTableDataBufferSize() const noexcept { return maxTableDataBufferSize_; }
-  void SetMaxTableDataBufferSize(std::uint32_t size) noexcept { maxTableDataBufferSize_ = size; }
+  void SetMaxTableDataBufferSize(std::uint32_t size) { ChangeSetting(maxTableDataBufferSize_, size); }
   std::uint32_t MaxTableDataBufferCount() const noexcept { return maxTableDataBufferCount_; }
-  void SetMaxTableDataBufferCount(std::uint32_t count) noexcept { maxTableDataBufferCount_ = count; }
+  void SetMaxTableDataBufferCount(std::uint32_t count) { ChangeSetting(maxTableDataBufferCount_, count); }
   std::uint32_t MaxTableIndexBufferSize() const noexcept { return maxTableIndexBufferSize_; }
-  void SetMaxTableIndexBufferSize(std::uint32_t size) noexcept { maxTableIndexBufferSize_ = size; }
+  void SetMaxTableIndexBufferSize(std::uint32_t size) { ChangeSetting(maxTableIndexBufferSize_, size); }
   std::uint32_t MaxTableIndexBufferCount() const noexcept { return maxTableIndexBufferCount_; }
-  void SetMaxTableIndexBufferCount(std::uint32_t count) noexcept { maxTableIndexBufferCount_ = count; }
+  void SetMaxTableIndexBufferCount(std::uint32_t count) { ChangeSetting(maxTableIndexBufferCount_, count); }
   std::uint32_t MaxTableBlobBufferSize() const noexcept { return maxTableBlobBufferSize_; }
-  void SetMaxTableBlobBufferSize(std::uint32_t size) noexcept { maxTableBlobBufferSize_ = size; }
+  void SetMaxTableBlobBufferSize(std::uint32_t size) { ChangeSetting(maxTableBlobBufferSize_, size); }
   std::uint32_t MaxTableBlobBufferCount() const noexcept { return maxTableBlobBufferCount_; }
-  void SetMaxTableBlobBufferCount(std::uint32_t count) noexcept { maxTableBlobBufferCount_ = count; }
+  void SetMaxTableBlobBufferCount(std::uint32_t count) { ChangeSetting(maxTableBlobBufferCount_, count); }
 
-  // Chooses the size limits at activation.
+  // The percentage used by filter optimisation; values above 100 are ignored.
+  std::uint8_t TableFilterIndexThreshhold() const noexcept { return tableFilterIndexThreshhold_; }
+  void SetTableFilterIndexThreshhold(std::uint8_t percent);
+
+  // Waits (milliseconds) and retries of the table read, write and transaction locks.
+  std::uint16_t TableReadLockWaitTime() const noexcept { return tableReadLockWaitTime_; }
+  void SetTableReadLockWaitTime(std::uint16_t milliseconds) { ChangeSetting(tableReadLockWaitTime_, milliseconds); }
+  std::uint16_t TableReadLockRetryCount() const noexcept { return tableReadLockRetryCount_; }
+  void SetTableReadLockRetryCount(std::uint16_t count) { ChangeSetting(tableReadLockRetryCount_, count); }
+  std::uint16_t TableWriteLockWaitTime() const noexcept { return tableWriteLockWaitTime_; }
+  void SetTableWriteLockWaitTime(std::uint16_t milliseconds) { ChangeSetting(tableWriteLockWaitTime_, milliseconds); }
+  std::uint16_t TableWriteLockRetryCount() const noexcept { return tableWriteLockRetryCount_; }
+  void SetTableWriteLockRetryCount(std::uint16_t count) { ChangeSetting(tableWriteLockRetryCount_, count); }
+  std::uint16_t TableTransLockWaitTime() const noexcept { return tableTransLockWaitTime_; }
+  void SetTableTransLockWaitTime(std::uint16_t milliseconds) { ChangeSetting(tableTransLockWaitTime_, milliseconds); }
+  std::uint16_t TableTransLockRetryCount() const noexcept { return tableTransLockRetryCount_; }
+  void SetTableTransLockRetryCount(std::uint16_t count) { ChangeSetting(tableTransLockRetryCount_, count); }
+  // The timings above as a directory's lock file uses them (directory locks: 3 ms, 32768).
+  TEngineLockSettings TableLockSettings() const noexcept;
+
+  // Filter scans divide their record count by it; 0 is ignored.
+  std::uint16_t TableMaxReadLockCount() const noexcept { return tableMaxReadLockCount_; }
+  void SetTableMaxReadLockCount(std::uint16_t count);
+
+  // Chooses the size limits and the lock base at activation.
   bool LargeFileSupport() const noexcept { return largeFileSupport_; }
-  void SetLargeFileSupport(bool enabled) noexcept { largeFileSupport_ = enabled; }
-  // The largest size of a table file and the most record slots of a table, as fixed at the
-  // last activation (the limits without large-file support before the first).
+  void SetLargeFileSupport(bool enabled) { ChangeSetting(largeFileSupport_, enabled); }
+  // The largest size of a table file, the most record slots of a table and the lock
+  // offsets, as fixed at the last activation (without large-file support before the first).
   std::uint64_t MaxTableDataSize() const noexcept { return maxTableDataSize_; }
   std::uint32_t MaxRecordCount() const noexcept { return maxRecordCount_; }
+  const TLockRegions& LockRegions() const noexcept { return lockRegions_; }
+
+  // Sessions, owned by the engine and handed out as handles. Creating one activates the
+  // engine first. All three run under the session-list lock; a freed session closes its
+  // databases and drops its passwords.
+  TDataSession* CreateSession(std::string_view sessionName);
+  // False (and nothing done) for a handle this engine does not hold, such as a freed one.
+  bool FreeSession(TDataSession* session);
+  void FreeAllSessions();
+  // A live session of this engine; a stale handle is recognised without being read.
+  bool SessionValid(const TDataSession* session) const;
+  std::size_t SessionCount() const;
+
+  // Locale services: 0 "ANSI Standard" first, then the installed locales by name.
+  const std::vector<platform::TLocaleEntry>& ListLocales() const { return platform::ListLocales(); }
+  const platform::TLocaleEntry* FindLocale(std::uint32_t localeId) const { return platform::FindLocale(localeId); }
+  const platform::TLocaleEntry* FindLocale(std::string_view name) const { return platform::FindLocale(name); }
+  bool LocaleInstalled(std::uint32_t localeId) const { return platform::LocaleInstalled(localeId); }
+  // The number and date formats of a locale (locale 0: the engine's fixed settings);
+  // 15878 for a locale that is not installed.
+  const platform::TFormatSettings& FormatSettings(std::uint32_t localeId);
+
+  // The cipher steps (Blowfish built in); an empty hook restores the built-in step.
+  void SetCryptoInitHook(TCryptoInitHook hook);
+  void SetEncipherBlockHook(TCipherBlockHook hook);
+  void SetDecipherBlockHook(TCipherBlockHook hook);
+  void SetCryptoResetHook(TCryptoResetHook hook);
+  const TCryptoHooks& CryptoHooks() const noexcept { return cryptoHooks_; }
+  // A cipher context from key bytes (1 to 56; tables use the MD5 digest of the password).
+  TCipherContext InitCipher(std::span<const std::uint8_t> key) const { return cryptoHooks_.InitCipher(key); }
+  // CBC from a zero vector over the buffer's whole blocks, in place; a shorter tail stays plain.
+  void EncipherBuffer(TCipherContext& context, std::span<std::uint8_t> buffer) const {
+    cryptoHooks_.EncipherBuffer(context, buffer);
+  }
+  void DecipherBuffer(TCipherContext& context, std::span<std::uint8_t> buffer) const {
+    cryptoHooks_.DecipherBuffer(context, buffer);
+  }
+
+  // The compression steps (zlib built in); an empty hook restores the built-in step.
+  void SetCompressHook(TCompressHook hook);
+  void SetDecompressHook(TDecompressHook hook);
+  const TCompressionHooks& CompressionHooks() const noexcept { return compressionHooks_; }
+  // 15001 when compressing fails (also for a level outside 1-9).
+  std::vector<std::uint8_t> CompressBuffer(std::span<const std::uint8_t> source, int level);
+  // 15002 when uncompressing fails or the result would exceed `maxSize` bytes.
+  std::vector<std::uint8_t> DecompressBuffer(std::span<const std::uint8_t> source, std::size_t maxSize);
 
   TEngineErrors& Errors() noexcept { return errors_; }
   [[noreturn]] void RaiseEngineError(std::uint16_t code, TErrorContext context = {});
@@ -99,13 +215,26 @@ class TDataEngine {
   std::uint16_t RecordOsFailure();
 
   TFileRegistry& FileRegistry() noexcept { return fileRegistry_; }
-  TCompressionHooks& CompressionHooks() noexcept { return compressionHooks_; }
 
  private:
+  // Raises the engine-active database error while the engine is active.
+  void RequireInactive() const;
+  template <typename TSetting, typename TValue>
+  void ChangeSetting(TSetting& setting, const TValue& value) {
+    if (setting == value) return;
+    RequireInactive();
+    setting = value;
+  }
+  void ActivateLocked();
+  // Deletes the in-memory files that are not open; the in-memory database ends with the engine.
+  void DeleteMemoryFiles();
+
   TEngineErrors errors_;
   TFileRegistry fileRegistry_{errors_};
   TCompressionHooks compressionHooks_;
-  bool active_ = false;
+  TCryptoHooks cryptoHooks_;
+  // Written under the session-list lock; read anywhere.
+  std::atomic<bool> active_ = false;
 
   std::string engineSignature_;
   TMd5Digest engineSignatureDigest_{};
@@ -122,6 +251,8 @@ class TDataEngine {
   std::string tableDataTempExtension_ = ".dat";
   std::string tableIndexTempExtension_ = ".idx";
   std::string tableBlobTempExtension_ = ".blb";
+  bool createTempTablesInDatabase_ = false;
+  std::string lockFileName_ = "kura.lck";
 
   std::uint32_t maxTableDataBufferSize_ = kDefaultMaxTableDataBufferSize;
   std::uint32_t maxTableDataBufferCount_ = kDefaultMaxTableDataBufferCount;
@@ -130,9 +261,25 @@ class TDataEngine {
   std::uint32_t maxTableBlobBufferSize_ = kDefaultMaxTableBlobBufferSize;
   std::uint32_t maxTableBlobBufferCount_ = kDefaultMaxTableBlobBufferCount;
 
+  std::uint8_t tableFilterIndexThreshhold_ = 1;
+  std::uint16_t tableReadLockWaitTime_ = 3;
+  std::uint16_t tableReadLockRetryCount_ = 32768;
+  std::uint16_t tableWriteLockWaitTime_ = 3;
+  std::uint16_t tableWriteLockRetryCount_ = 32768;
+  std::uint16_t tableTransLockWaitTime_ = 3;
+  std::uint16_t tableTransLockRetryCount_ = 32768;
+  std::uint16_t tableMaxReadLockCount_ = 100;
+
   bool largeFileSupport_ = false;
   std::uint64_t maxTableDataSize_ = 0;
   std::uint32_t maxRecordCount_ = 0;
+  TLockRegions lockRegions_{false};
+
+  // Guards the session list and activation, so that the first sessions of several threads
+  // activate the engine once.
+  mutable std::mutex sessionsLock_;
+  // In creation order; freed last first.
+  std::vector<std::unique_ptr<TDataSession>> sessions_;
 };
 
 }  // namespace kura
