@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/common/cp932_cut.h"
+#include "engine/storage/data_directory.h"
 #include "engine/storage/file_paths.h"
 
 namespace kura {
@@ -76,6 +77,17 @@ TDataPassword* TDataSession::FindPasswordByCheckValue(const TMd5Digest& checkVal
   });
   return held != passwords_.end() ? held->get() : nullptr;
 }
+
+TDataDirectory& TDataSession::OpenDatabase(std::string_view database) {
+  // "Memory" is found by its name in any letter case; a directory by its path, which Linux
+  // compares exactly.
+  const bool inMemory = TDataDirectory::IsMemoryDatabase(database);
+  const std::string path = inMemory ? std::string() : TDataDirectory::DirectoryPathOf(database);
+  return databases_.Open(inMemory ? TDataDirectory::kMemoryDatabaseName : std::string_view(), path,
+                         [&] { return std::make_unique<TDataDirectory>(*this, database); });
+}
+
+bool TDataSession::CloseDatabase(const TDataDirectory& directory) { return databases_.Close(&directory); }
 
 bool TDataSession::AskForPassword() { return passwordEvent_ && passwordEvent_(*this); }
 

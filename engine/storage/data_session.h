@@ -103,6 +103,14 @@ class TDataSession : public TSafeObject {
   // event as long as it asks for another search. Null when none fits (the table raises 10498).
   TDataPassword* FindOrAskPassword(const TMd5Digest& checkValue);
 
+  // Opens a database: "Memory" (any letter case) is the process's in-memory database, any
+  // other value a directory path ("" the current working directory). A database this session
+  // has open already (the same directory, or "Memory") is shared and its use count raised.
+  TDataDirectory& OpenDatabase(std::string_view database);
+  // Lowers the use count; the last close frees the directory, which closes its tables. False
+  // for a directory this session does not have open.
+  bool CloseDatabase(const TDataDirectory& directory);
+
   // The databases open in this session ("Memory" and directories).
   TOpenDatabaseList<TDataDirectory>& Databases() noexcept { return databases_; }
   const TOpenDatabaseList<TDataDirectory>& Databases() const noexcept { return databases_; }

@@ -1,0 +1,146 @@
+// A second process for the table and directory tests: one engine with one session that
+// opens a database and works on its tables as told, one command per line on standard input,
+// answering one line each: "ok ..." or "error <engine code>".
+//   drop-root                          runs as nobody from here on when started as root
+//   retries <wait ms> <retries>        every table lock and the session's record locks
+//   open-db <dir>                      -> "ok <locking off 0|1>"
+//   create <table>                     the sample table, left closed
+//   open <table> shared|exclusive      -> "ok <read-only 0|1>"
+//   close <table> | delete <table>
+//   slot <table>                       -> "ok <lock-file slot>"
+//   list-version                       -> "ok <version of the lock file's table list>"
+//   begin-read <table> | begin-write <table> | end-write <table>  -> "ok <changed 0|1>"
+//   end-read <table>
+//   append <table> <count>             -> "ok <slot>"
+//   records <table>                    -> "ok <record count>"
+//   start-transaction | commit | rollback
+// It exits at the end of its input, which releases everything it holds.
+#include <grp.h>
+#include <unistd.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "engine/common/kura_engine_error.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+#include "engine/storage/tables_test_support.h"
+
+namespace {
+
+using namespace kura;
+
+constexpr uid_t kNobody = 65534;
+
+class TTableHelper {
+ public:
+  std::string Run(const std::string& command, std::istringstream& words) {
+    const auto found = commands_.find(command);
+    if (found == commands_.end()) return "unknown command";
+    try {
+      return found->second(words);
+    } catch (const EKuraEngineError& error) {
+      return "error " + std::to_string(error.EngineCode());
+    } catch (const std::exception& error) {
+      return std::string("error ") + error.what();
+    }
+  }
+
+ private:
+  static std::string Ok(const std::string& result = "") { return result.empty() ? "ok" : "ok " + result; }
+  static std::string Flag(bool value) { return value ? "1" : "0"; }
+  static std::string Word(std::istringstream& words) {
+    std::string word;
+    words >> word;
+    return word;
+  }
+
+  TDataSession& Session() {
+    if (session_ == nullptr) session_ = engine_.CreateSession("helper");
+    return *session_;
+  }
+
+  TDataTable& Table(std::istringstream& words) {
+    const std::string name = Word(words);
+    TDataTable* table = directory_->FindOpenTable(name);
+    if (table == nullptr) throw std::invalid_argument("table not open: " + name);
+    return *table;
+  }
+
+  std::string Retries(std::istringstream& words) {
+    TLockRetryRule rule;
+    words >> rule.waitTime >> rule.retryCount;
+    table_test::UseLockRetries(engine_, rule);
+    Session().SetLockWaitTime(static_cast<std::uint16_t>(rule.waitTime));
+    Session().SetLockRetryCount(static_cast<std::uint8_t>(rule.retryCount));
+    return Ok();
+  }
+
+  std::string OpenDatabase(std::istringstream& words) {
+    directory_ = &Session().OpenDatabase(Word(words));
+    return Ok(Flag(directory_->LockingOff()));
+  }
+
+  std::string OpenTable(std::istringstream& words) {
+    const std::string name = Word(words);
+    const TDataTable& table = directory_->OpenTable(name, Word(words) == "exclusive");
+    return Ok(Flag(table.ReadOnly()));
+  }
+
+  std::string DropRoot() {
+    if (::geteuid() != 0) return Ok();
+    const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    return dropped ? Ok() : "error";
+  }
+
+  TDataEngine engine_;
+  TDataSession* session_ = nullptr;
+  TDataDirectory* directory_ = nullptr;
+
+  using TCommand = std::function<std::string(std::istringstream&)>;
+  const std::map<std::string, TCommand> commands_{
+      {"drop-root", [this](auto&) { return DropRoot(); }},
+      {"retries", [this](auto& words) { return Retries(words); }},
+      {"open-db", [this](auto& words) { return OpenDatabase(words); }},
+      {"create", [this](auto& words) { return table_test::CreateSampleTable(*directory_, Word(words)), Ok(); }},
+      {"open", [this](auto& words) { return OpenTable(words); }},
+      {"close", [this](auto& words) { return directory_->CloseTable(Table(words)), Ok(); }},
+      {"delete", [this](auto& words) { return directory_->DeleteTable(Word(words)), Ok(); }},
+      {"slot", [this](auto& words) { return Ok(std::to_string(Table(words).Locks()->Slot())); }},
+      {"list-version", [this](auto&) { return Ok(std::to_string(directory_->Locks().ListVersion())); }},
+      {"begin-read", [this](auto& words) { return Ok(Flag(Table(words).BeginRead())); }},
+      {"end-read", [this](auto& words) { return Table(words).EndRead(), Ok(); }},
+      {"begin-write", [this](auto& words) { return Ok(Flag(Table(words).BeginWrite())); }},
+      {"end-write", [this](auto& words) { return Ok(Flag(Table(words).EndWrite())); }},
+      {"append",
+       [this](auto& words) {
+         TDataTable& table = Table(words);
+         std::int32_t count = 0;
+         words >> count;
+         return Ok(std::to_string(table_test::AppendRecord(table, count)));
+       }},
+      {"records", [this](auto& words) { return Ok(std::to_string(Table(words).Header().recordCount)); }},
+      {"start-transaction", [this](auto&) { return directory_->StartTransaction(), Ok(); }},
+      {"commit", [this](auto&) { return directory_->Commit(false), Ok(); }},
+      {"rollback", [this](auto&) { return directory_->Rollback(), Ok(); }},
+  };
+};
+
+}  // namespace
+
+int main() {
+  TTableHelper helper;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::cout << helper.Run(command, words) << std::endl;
+  }
+  return 0;
+}
