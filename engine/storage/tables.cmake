@@ -13,6 +13,8 @@ endif()
 
 kura_add_test_suite(engine_storage_tables_test LABEL storage
   SOURCES
+    data_directory_process_test.cpp
+    data_directory_test.cpp
     data_table_test.cpp
     storage_test_support.cpp
     tables_test_support.cpp
