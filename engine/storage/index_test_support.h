@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/common/kura_engine_error.h"
+#include "engine/storage/buffered_file_owner.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/field_descriptor.h"
+#include "engine/storage/index_file.h"
+
+// A table stand-in for the index file and B+tree tests.
+namespace kura::index_test {
+
+// The owner a table would be, with every setting open to the test. Its change check
+// re-reads the attached index header and, when the counter moved, drops the index cache.
+class TIndexTable final : public TBufferedFileOwner {
+ public:
+  explicit TIndexTable(TDataEngine& engine, std::string name = "Memory/T") : engine_(engine), name_(std::move(name)) {}
+
+  void Attach(TIndexFile* file) { file_ = file; }
+
+  const std::string& TableName() const override { return name_; }
+  TDataEngine& Engine() const override { return engine_; }
+  std::uint32_t MaxRecordCount() const override { return 200'000'000; }
+  std::uint64_t MaxTableDataSize() const override { return maxTableDataSize; }
+  bool Exclusive() const override { return false; }
+  bool InTransaction() const override { return false; }
+  bool ReadOnly() const override { return false; }
+  bool StrictChangeDetection() const override { return false; }
+  bool ForceBufferFlush() const override { return false; }
+  const TTableCipher& Cipher() const override { return cipher; }
+  bool CheckTableChanged() override;
+  void MarkModified() override {}
+
+  std::uint64_t maxTableDataSize = 4'000'000'000;
+  TTableCipher cipher;
+  int changesSeen = 0;
+
+ private:
+  TDataEngine& engine_;
+  std::string name_;
+  TIndexFile* file_ = nullptr;
+};
+
+// Creates `file` in memory (the table's name + ".idx") with pages of `pageSize` bytes, a
+// new header and the default descriptors, written; leaves it open (shared) with an empty
+// cache.
+void CreateIndexFile(TIndexFile& file, std::uint32_t pageSize);
+
+// Writes the cached pages, the header and the descriptors.
+void Flush(TIndexFile& file);
+
+// `count` bytes of the file at `position`, as they are on disk.
+std::vector<std::uint8_t> DiskBytes(TEngineFile& file, std::uint64_t position, std::size_t count);
+// Page `page` as it is on disk (enciphered when the table is).
+std::vector<std::uint8_t> PageOnDisk(TIndexFile& file, std::uint32_t page);
+
+// Table fields laid out as a table would have them (physical sizes and offsets).
+std::vector<TFieldDescriptor> LaidOut(std::vector<TFieldDescriptor> definitions);
+
+// The engine code `action` raises; 0 when it raises none.
+template <typename Action>
+std::uint16_t EngineErrorOf(Action&& action) {
+  try {
+    action();
+  } catch (const EKuraEngineError& error) {
+    return error.EngineCode();
+  }
+  return 0;
+}
+
+}  // namespace kura::index_test
