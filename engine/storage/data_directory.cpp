@@ -151,20 +151,26 @@ void TDataDirectory::DeleteFile(const std::string& name, std::string_view tableN
 
 std::vector<std::string> TDataDirectory::TablesPresent() {
   const std::string& extension = Engine().TableDataExtension();
-  if (!inMemory_) return FileNamesWithExtension(directoryPath_, extension);
   std::vector<std::string> names;
-  for (const std::string& file : Engine().FileRegistry().MemoryFileNames()) {
-    const std::string_view name(file);
-    if (!StartsWithIgnoringCase(name, directoryPath_) || name.size() <= directoryPath_.size() + extension.size() ||
-        !SameNameIgnoringCase(name.substr(name.size() - extension.size()), extension)) {
-      continue;
+  if (inMemory_) {
+    for (const std::string& file : Engine().FileRegistry().MemoryFileNames()) {
+      const std::string_view name(file);
+      if (!StartsWithIgnoringCase(name, directoryPath_) || name.size() <= directoryPath_.size() + extension.size() ||
+          !SameNameIgnoringCase(name.substr(name.size() - extension.size()), extension)) {
+        continue;
+      }
+      names.emplace_back(name.substr(directoryPath_.size(), name.size() - directoryPath_.size() - extension.size()));
     }
-    names.emplace_back(name.substr(directoryPath_.size(), name.size() - directoryPath_.size() - extension.size()));
+  } else {
+    names = FileNamesWithExtension(directoryPath_, extension);
   }
+  std::ranges::sort(names, [](const std::string& left, const std::string& right) {
+    return NameKey(left) < NameKey(right);
+  });
   return names;
 }
 
-void TDataDirectory::RequireUnused(const TTableFileNames& names) {
+void TDataDirectory::RequireUnused(const TTableFileNames& names, std::string_view tableName) {
   TDataEngine& engine = Engine();
   for (const std::string* name : {&names.data, &names.index, &names.blob}) {
     if (!FileExists(*name)) continue;
@@ -175,7 +181,7 @@ void TDataDirectory::RequireUnused(const TTableFileNames& names) {
     try {
       probe.Open();
     } catch (const EKuraEngineError& error) {
-      RaiseTableError(error.EngineCode(), FilePart(*name));
+      RaiseTableError(error.EngineCode(), tableName);
     }
     probe.Close();
   }
@@ -267,7 +273,7 @@ TDataTable& TDataDirectory::CreateTable(std::string_view tableName, TTableDefini
   if (exists && !definition.overwrite) RaiseTableError(kErrTableExists, tableName);
   PrepareTableChange(tableName);
   if (exists) {
-    RequireUnused(names);
+    RequireUnused(names, tableName);
     // A BLOB file left from the replaced table would be taken for the new table's.
     if (layout.blobFieldCount == 0 && FileExists(names.blob)) DeleteFile(names.blob, tableName);
   }
@@ -288,7 +294,7 @@ void TDataDirectory::DeleteTable(std::string_view tableName, bool temporary) {
   PrepareTableChange(tableName);
   const TTableFileNames names = FileNamesOf(tableName, temporary);
   if (!FileExists(names.data)) RaiseTableError(kErrTableNotFound, tableName);
-  RequireUnused(names);
+  RequireUnused(names, tableName);
   for (const std::string* name : {&names.data, &names.index, &names.blob}) {
     if (FileExists(*name)) DeleteFile(*name, tableName);
   }
@@ -311,9 +317,9 @@ void TDataDirectory::RenameTable(std::string_view tableName, std::string_view ne
     if (!FileExists(*name) || SameNameIgnoringCase(*name, *sourceName)) continue;
     if (!toBackup) RaiseTableError(kErrTableExists, newName);
   }
-  RequireUnused(source);
+  RequireUnused(source, tableName);
   if (toBackup) {
-    RequireUnused(existing);
+    RequireUnused(existing, newName);
     for (const std::string* name : {&existing.data, &existing.index, &existing.blob}) {
       if (FileExists(*name)) DeleteFile(*name, tableName);
     }
@@ -348,13 +354,7 @@ bool TDataDirectory::TableExists(std::string_view tableName, bool temporary) {
   return FindOpenTable(tableName) != nullptr || FileExists(FileNamesOf(tableName, temporary).data);
 }
 
-std::vector<std::string> TDataDirectory::ListTables() {
-  std::vector<std::string> names = TablesPresent();
-  std::ranges::sort(names, [](const std::string& left, const std::string& right) {
-    return NameKey(left) < NameKey(right);
-  });
-  return names;
-}
+std::vector<std::string> TDataDirectory::ListTables() { return TablesPresent(); }
 
 std::string TDataDirectory::UniqueTableName() {
   const std::string thread = std::to_string(::gettid()).substr(0, kThreadDigits);

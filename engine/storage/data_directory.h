@@ -119,13 +119,14 @@ class TDataDirectory : public TSafeObject {
   // Renames each existing file of `from` to its counterpart in `to`; undoes the renames
   // done when one fails.
   void RenameFiles(const TTableFileNames& from, const TTableFileNames& to, std::string_view tableName);
-  // The tables present, for the lock file and ListTables.
+  // The tables present (data files), sorted without regard to case.
   std::vector<std::string> TablesPresent();
   // Refuses changes of a read-only database and of tables the session uses; closes a
   // table that is open but unused.
   void PrepareTableChange(std::string_view tableName);
-  // Every existing file of `names` opened exclusively once: none is in use anywhere (11013).
-  void RequireUnused(const TTableFileNames& names);
+  // Every existing file of `names` opened exclusively once: none is in use anywhere (11013
+  // naming `tableName`).
+  void RequireUnused(const TTableFileNames& names, std::string_view tableName);
   TDataTable& InsertTable(std::unique_ptr<TDataTable> table);
   void DiscardTable(TDataTable& table);
   // Takes a table into the running transaction when the transaction covers it.

@@ -2,13 +2,19 @@
 #include <array>
 
 #include "tools/kura/command.h"
+#include "tools/kura/create_command.h"
+#include "tools/kura/drop_command.h"
+#include "tools/kura/empty_command.h"
 #include "tools/kura/help_command.h"
 #include "tools/kura/info_command.h"
+#include "tools/kura/locales_command.h"
+#include "tools/kura/rename_command.h"
 
 namespace kura::tool {
 namespace {
 
-constexpr std::array<const TCommand*, 2> kCommands = {&kInfoCommand, &kHelpCommand};
+constexpr std::array<const TCommand*, 7> kCommands = {&kInfoCommand,   &kCreateCommand,  &kEmptyCommand, &kDropCommand,
+                                                      &kRenameCommand, &kLocalesCommand, &kHelpCommand};
 
 }  // namespace
 

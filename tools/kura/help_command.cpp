@@ -18,6 +18,12 @@ constexpr std::string_view kOverviewClosing =
     "\n"
     "Run \"kura help COMMAND\" (or \"kura COMMAND --help\") for the details of a command.\n"
     "\n"
+    "Passwords of encrypted tables: the commands that need one take it as an option\n"
+    "(--password P; \"create\" takes --encrypt PASSWORD) or, when the option is left out,\n"
+    "from the environment variable KURA_PASSWORD (\"create --encrypted\" uses it), which\n"
+    "keeps it off the command line where other users could see it. Passwords are never\n"
+    "printed.\n"
+    "\n"
     "Exit status: 0 on success; 1 when the engine reports an error, whose message goes\n"
     "to standard error; 2 when the command line is not understood.\n";
 

@@ -15,7 +15,9 @@
 #include "engine/storage/header_checks.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
+#include "tools/kura/field_type_names.h"
 #include "tools/kura/json_writer.h"
+#include "tools/kura/password_option.h"
 #include "tools/kura/table_path.h"
 
 namespace kura::tool {
@@ -23,8 +25,6 @@ namespace {
 
 constexpr std::string_view kPasswordOption = "--password";
 constexpr std::array<std::string_view, 1> kValueOptions = {kPasswordOption};
-// The wide string has no display name of its own.
-constexpr std::string_view kWideStringTypeName = "WideString";
 
 constexpr std::string_view kInfoHelp =
     "Opens the table TABLE of the database directory DIR (its data file DIR/TABLE.dat)\n"
@@ -46,7 +46,8 @@ constexpr std::string_view kInfoHelp =
     "Texts are converted from the engine's cp932.\n"
     "\n"
     "Options:\n"
-    "  --password P   The password of an encrypted table.\n"
+    "  --password P   The password of an encrypted table; without it, the password in\n"
+    "                 KURA_PASSWORD is used.\n"
     "\n"
     "An encrypted table keeps its header in plain form but enciphers its field\n"
     "definitions. Without --password, or with a wrong one, the header is printed with\n"
@@ -84,12 +85,6 @@ std::optional<std::string> IsoDateTime(double dateTime) {
   std::snprintf(text.data(), text.size(), "%04d-%02u-%02uT%02u:%02u:%02u.%03u", civil->date.year, civil->date.month,
                 civil->date.day, civil->time.hour, civil->time.minute, civil->time.second, civil->time.millisecond);
   return std::string(text.data());
-}
-
-std::string_view TypeName(const TFieldDescriptor& field) {
-  const TFieldTypeInfo* type = FindFieldType(field.type, field.subtype);
-  if (type == nullptr) return {};
-  return type->displayName.empty() ? kWideStringTypeName : type->displayName;
 }
 
 void WriteHeaderMembers(TJsonWriter& json, const TDataFileHeader& header) {
@@ -144,7 +139,7 @@ void WriteField(TJsonWriter& json, const TFieldDescriptor& field) {
   json.Key("name");
   json.String(Utf8(field.name));
   json.Key("type");
-  json.String(TypeName(field));
+  json.String(FieldTypeName(field.type, field.subtype));
   json.Key("type_code");
   json.Number(field.type);
   json.Key("subtype");
@@ -186,7 +181,7 @@ void WriteHeaderWithoutFields(TJsonWriter& json, const TDataFileHeader& header) 
 int RunInfo(TCommandContext& context) {
   const TParsedArguments arguments = ParseArguments(context.arguments, kValueOptions);
   if (arguments.positionals.size() != 1) throw EUsageError("info takes one table name");
-  const auto password = arguments.options.find(kPasswordOption);
+  const std::optional<std::string> password = PasswordFrom(arguments, kPasswordOption);
 
   TDataEngine engine;
   const TTablePath path = ParseTablePath(arguments.positionals.front(), engine.TableDataExtension());
@@ -197,8 +192,7 @@ int RunInfo(TCommandContext& context) {
   TJsonWriter json(context.out);
   std::optional<TTableCipher> cipher;
   try {
-    cipher = TableCipherFor(engine.Errors(), path.tableName, header,
-                            password == arguments.options.end() ? "" : platform::Utf8ToCp932(password->second));
+    cipher = TableCipherFor(engine.Errors(), path.tableName, header, password.value_or(""));
   } catch (const EKuraEngineError&) {
     WriteHeaderWithoutFields(json, header);
     throw;

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tools/kura/command.h"
+
+namespace kura::tool {
+
+// "kura drop DIR/TABLE": deletes a table's files.
+extern const TCommand kDropCommand;
+
+}  // namespace kura::tool

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+
+namespace kura::tool {
+
+// The engine with one session and the database of a table named on the command line, as an
+// application reaches a table: through the session, with the directory's lock file. Closing
+// (at destruction) closes the tables, the database and the session.
+class TToolDatabase {
+ public:
+  // Opens the directory of the table named DIR/TABLE on the command line (UTF-8; the current
+  // working directory for a bare TABLE; a trailing data-file extension is dropped); the
+  // session holds `password` when one is given.
+  explicit TToolDatabase(std::string_view utf8TableArgument,
+                         const std::optional<std::string>& password = std::nullopt);
+
+  TDataEngine& Engine() noexcept { return engine_; }
+  TDataDirectory& Database() const noexcept { return *database_; }
+  // The table's name within its directory.
+  const std::string& TableName() const noexcept { return tableName_; }
+
+ private:
+  TDataEngine engine_;
+  TDataDirectory* database_ = nullptr;
+  std::string tableName_;
+};
+
+}  // namespace kura::tool
