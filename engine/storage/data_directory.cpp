@@ -267,6 +267,7 @@ void TDataDirectory::PrepareTableChange(std::string_view tableName) {
 }
 
 TDataTable& TDataDirectory::CreateTable(std::string_view tableName, TTableDefinition definition) {
+  definition.parameters.secondaryIndexCount = definition.secondaryIndexes.size();
   const TRecordLayout layout = CheckTableCreation(Engine().Errors(), tableName, definition.parameters);
   const TTableFileNames names = FileNamesOf(tableName, definition.temporary);
   const bool exists = FileExists(names.data);

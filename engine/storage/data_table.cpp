@@ -111,10 +111,13 @@ void TDataTable::ReadHeaders(bool check) {
   const TDataFileHeader& header = dataFile_->Header();
   cipher_ = header.encrypted ? FindCipher() : TTableCipher();
   dataFile_->ReadFieldDescriptors();
+  ReadIndexHeader();
   if (header.blobFieldCount > 0) ReadBlobHeader();
   if (!check) return;
   CheckDataFileHeader(Engine().Errors(), givenName_, header, Fields(),
                       static_cast<std::uint64_t>(dataFile_->GetSize()));
+  // An index file made anew holds the default index, not what the header announced.
+  if (!indexMissing_) indexFile_->VerifyIndexHeader(Fields());
   if (blobFile_) CheckBlobFileHeader(Engine().Errors(), givenName_, blobFile_->Header());
 }
 
@@ -125,6 +128,43 @@ TTableCipher TDataTable::FindCipher() {
   const TDataPassword* password = Session().FindOrAskPassword(header.passwordCheckValue);
   if (password == nullptr) Raise(kErrPasswordRequired);
   return TableCipherFor(Engine().Errors(), givenName_, header, password->Text());
+}
+
+void TDataTable::ReadIndexHeader() {
+  if (!indexFile_) {
+    indexFile_ = std::make_unique<TIndexFile>(*this);
+    ConfigureFile(*indexFile_, fileNames_.index, InMemory(), exclusive_, directory_.LockingOff(), temporary_);
+  }
+  indexFile_->SetPageSize(dataFile_->Header().indexPageSize);
+  try {
+    if (!indexFile_->IsOpen()) indexFile_->Open();
+    indexFile_->ReadIndexHeader();
+    indexFile_->ReadDescriptors();
+  } catch (const EKuraEngineError& error) {
+    const std::uint16_t code = error.EngineCode();
+    if (indexMissing_ || (code != kErrTableNotFound && code != kErrReadError)) throw;
+    // A missing or unreadable index file is made anew, empty; the indexes are rebuilt later.
+    indexMissing_ = true;
+    indexFile_->Close();
+    CreateIndexFile(nullptr);
+    // Creating holds the file exclusively: opened again the way the table is.
+    indexFile_->Close();
+    indexFile_->Open();
+    indexFile_->ReadIndexHeader();
+    indexFile_->ReadDescriptors();
+  }
+}
+
+void TDataTable::CreateIndexFile(const TTableDefinition* definition) {
+  indexFile_->SetPageSize(dataFile_->Header().indexPageSize);
+  indexFile_->Create();
+  indexFile_->InitIndexHeader();
+  if (definition != nullptr) {
+    if (definition->primaryIndex) indexFile_->SetPrimaryIndex(*definition->primaryIndex, Fields());
+    for (const TIndexDescriptor& index : definition->secondaryIndexes) indexFile_->AddSecondaryIndex(index, Fields());
+  }
+  indexFile_->WriteIndexHeader(true);
+  indexFile_->WriteDescriptors();
 }
 
 void TDataTable::ReadBlobHeader() {
@@ -148,6 +188,7 @@ void TDataTable::Create(const TTableDefinition& definition, const TRecordLayout&
                                                   [] { return false; });
   } catch (...) {
     DeleteCreated(blobFile_.get());
+    DeleteCreated(indexFile_.get());
     DeleteCreated(dataFile_.get());
     ReleaseFiles();
     throw;
@@ -186,6 +227,10 @@ void TDataTable::CreateFiles(const TTableDefinition& definition, const TRecordLa
   dataFile_->WriteHeader();
   dataFile_->WriteFieldDescriptors();
 
+  indexFile_ = std::make_unique<TIndexFile>(*this);
+  ConfigureFile(*indexFile_, fileNames_.index, InMemory(), true, false, temporary_);
+  CreateIndexFile(&definition);
+
   if (layout.blobFieldCount > 0) {
     blobFile_ = std::make_unique<TBlobFile>(*this);
     ConfigureFile(*blobFile_, fileNames_.blob, InMemory(), true, false, temporary_);
@@ -209,6 +254,7 @@ void TDataTable::Close() {
     if (temporary_) {
       // The files vanish with this close: nothing is worth writing.
       dataFile_->DropAll();
+      indexFile_->DropAll();
       if (blobFile_) blobFile_->DropAll();
     } else {
       FlushTable(*this, Files(), {.shrinkCaches = true});
@@ -244,8 +290,10 @@ void TDataTable::ReleaseFiles() noexcept {
   readDepth_ = writeDepth_ = 0;
   readLockTaken_ = writeLockTaken_ = readLockSuspended_ = false;
   CloseFileQuietly(blobFile_.get());
+  CloseFileQuietly(indexFile_.get());
   CloseFileQuietly(dataFile_.get());
   blobFile_.reset();
+  indexFile_.reset();
   dataFile_.reset();
   open_ = false;
   inTransaction_ = false;
@@ -259,6 +307,7 @@ void TDataTable::Empty() {
   if (!exclusive_) Raise(kErrExclusiveRequired);
   if (readOnly_) Raise(kErrAccessDenied);
   dataFile_->TruncateToHeader();
+  indexFile_->EmptyIndexFile();
   if (blobFile_) blobFile_->TruncateToHeader();
 }
 
@@ -279,18 +328,22 @@ void TDataTable::SetTableProperties(const TTableProperties& properties) {
   header.passwordCheckValue = cipher_.PasswordCheckValue();
   // The descriptors are stored through the cipher: written again with the new one.
   dataFile_->SetFields(std::vector<TFieldDescriptor>(Fields()));
+  indexFile_->SetPageSize(properties.indexPageSize);
   if (blobFile_) blobFile_->SetBlockSize(properties.blobBlockSize);
   MarkDataHeaderChanged(header);
 }
 
 // --- Files and writing ---
 
-TTableFiles TDataTable::Files() const { return TTableFiles{.data = *dataFile_, .blob = blobFile_.get()}; }
+TTableFiles TDataTable::Files() const {
+  return TTableFiles{.data = *dataFile_, .index = indexFile_.get(), .blob = blobFile_.get()};
+}
 
 void TDataTable::FlushChange(const TTableChange& change) {
   RequireOpen();
   if (exclusive_ && !inTransaction_) {
     dataFile_->MarkHeaderChanged();
+    if (change.index) indexFile_->MarkHeaderChanged();
     if (change.blob && blobFile_) blobFile_->MarkHeaderChanged();
     return;
   }
@@ -381,6 +434,8 @@ bool TDataTable::ReloadIfChanged() {
   RequireOpen();
   if (!dataFile_->ReadHeader()) return false;
   dataFile_->DropAll();
+  indexFile_->ReadIndexHeader();
+  indexFile_->DropAll();
   if (blobFile_) {
     blobFile_->ReadHeader();
     blobFile_->DropAll();
@@ -463,6 +518,8 @@ void TDataTable::RollbackTransaction() {
   if (!inTransaction_) return;
   dataFile_->DropAll();
   dataFile_->ReadHeader();
+  indexFile_->DropAll();
+  indexFile_->ReadIndexHeader();
   if (blobFile_) {
     blobFile_->DropAll();
     blobFile_->ReadHeader();

@@ -10,6 +10,7 @@
 #include "engine/storage/buffered_file_owner.h"
 #include "engine/storage/data_file.h"
 #include "engine/storage/data_table_locks.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/lock_retry.h"
 #include "engine/storage/record_layout.h"
 #include "engine/storage/record_locks.h"
@@ -71,9 +72,11 @@ class TDataTable final : public TBufferedFileOwner {
   // Read-only when a file could only be opened for reading or the directory has locking
   // off. On failure nothing stays open. Nothing happens when the table is open.
   void Open(bool exclusive, bool checkHeaders);
-  // Creates the files from a checked definition (CheckTableCreation) and leaves the table
-  // open exclusively. An encrypted table adds its password to the session. On failure the
-  // files made are deleted again.
+  // Creates the files from a checked definition (CheckTableCreation): the data file with
+  // its header and field descriptors, the index file with the definition's indexes, and the
+  // BLOB file when the table has BLOB fields. Leaves the table open exclusively. An
+  // encrypted table adds its password to the session. On failure the files made are deleted
+  // again.
   void Create(const TTableDefinition& definition, const TRecordLayout& layout);
   // Rolls back a pending transaction, writes an exclusive table's caches (a temporary
   // table's are dropped: its files vanish), releases every lock and closes the files. When
@@ -119,6 +122,7 @@ class TDataTable final : public TBufferedFileOwner {
   // --- Files and writing
 
   TDataFile& DataFile() const { return *dataFile_; }
+  TIndexFile& IndexFile() const { return *indexFile_; }
   // Null when the table has no BLOB fields.
   TBlobFile* BlobFile() const { return blobFile_.get(); }
   TTableFiles Files() const;
@@ -202,6 +206,7 @@ class TDataTable final : public TBufferedFileOwner {
   std::uint32_t TakeBlobID();
   bool Encrypted() const { return Header().encrypted; }
   std::uint64_t DataFileSize() const { return dataFile_->DataSize(); }
+  std::uint64_t IndexFileSize() const { return indexFile_->DataSize(); }
   std::uint64_t BlobFileSize() const { return blobFile_ ? blobFile_->DataSize() : 0; }
 
   // --- TBufferedFileOwner
@@ -225,7 +230,11 @@ class TDataTable final : public TBufferedFileOwner {
   // The cipher of an encrypted table: the one in use while it still fits, else from the
   // session's passwords and the password event (10498 when none fits).
   TTableCipher FindCipher();
+  void ReadIndexHeader();
   void ReadBlobHeader();
+  // A new index file holding the definition's indexes (the default primary index alone
+  // without a definition), written and open.
+  void CreateIndexFile(const TTableDefinition* definition);
   // Every record, table and semaphore lock given back and the files closed.
   void ReleaseFiles() noexcept;
   void CreateFiles(const TTableDefinition& definition, const TRecordLayout& layout);
@@ -248,6 +257,7 @@ class TDataTable final : public TBufferedFileOwner {
   bool modified_ = false;
 
   std::unique_ptr<TDataFile> dataFile_;
+  std::unique_ptr<TIndexFile> indexFile_;
   std::unique_ptr<TBlobFile> blobFile_;
   TTableCipher cipher_;
   TDataTableLocks* locks_ = nullptr;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/storage/data_directory.h"
 #include "engine/storage/data_session.h"
+#include "engine/storage/index_descriptor.h"
+#include "engine/storage/index_file.h"
 #include "engine/storage/record_layout.h"
 #include "engine/storage/storage_test_support.h"
 #include "engine/storage/tables_test_fixture.h"
@@ -30,6 +33,7 @@ TEST_F(DataTableTest, CreatedTableReopensWithItsHeaderAndFields) {
   EXPECT_EQ(created.UseCount(), 1);
   database_.CloseTable(created);
   EXPECT_TRUE(OnDisk("Items.dat"));
+  EXPECT_TRUE(OnDisk("Items.idx"));
   EXPECT_TRUE(OnDisk("Items.blb"));
 
   TDataTable& table = database_.OpenTable("Items", false, false, true);
@@ -95,7 +99,16 @@ TEST_F(DataTableTest, FailedCreationLeavesNoFilesBehind) {
   std::filesystem::create_directory(directory_.File("Broken.blb"));
   EXPECT_NE(EngineCodeOf([&] { database_.CreateTable("Broken", SampleDefinition()); }), 0);
   EXPECT_FALSE(OnDisk("Broken.dat"));
+  EXPECT_FALSE(OnDisk("Broken.idx"));
   EXPECT_EQ(database_.FindOpenTable("Broken"), nullptr);
+
+  // So does an index the table cannot have, found once the data file exists.
+  TTableDefinition blobKey = SampleDefinition();
+  const TIndexField notes{.number = 4};
+  blobKey.secondaryIndexes.push_back(MakeIndexDescriptor("ByNotes", {&notes, 1}, false, false,
+                                                         TIndexCompression::icNone, blobKey.parameters.fields));
+  EXPECT_EQ(EngineCodeOf([&] { database_.CreateTable("BlobKey", blobKey); }), kErrInvalidIndexField);
+  for (const char* file : {"BlobKey.dat", "BlobKey.idx", "BlobKey.blb"}) EXPECT_FALSE(OnDisk(file)) << file;
 
   // Invalid definitions are refused before any file is made.
   TTableDefinition invalid = SampleDefinition();
@@ -363,6 +376,72 @@ TEST_F(DataTableTest, NewRecordSlotComesFromTheFreeChainElseIsAppendedOnce) {
   EXPECT_EQ(table.Header().nextSlot, 4u);
   EXPECT_EQ(table.Header().recordCount, 3u);
   database_.CloseTable(table);
+}
+
+TEST_F(DataTableTest, CreatedIndexFileHoldsTheDefinedIndexes) {
+  TTableDefinition definition = SampleDefinition();
+  const TIndexField byName[] = {{.number = 1}, {.number = 2, .descending = true}};
+  const TIndexField bySerial{.number = 3};
+  definition.primaryIndex = MakeIndexDescriptor("", {&bySerial, 1}, true, false, TIndexCompression::icNone,
+                                                definition.parameters.fields);
+  definition.secondaryIndexes.push_back(
+      MakeIndexDescriptor("ByName", byName, false, true, TIndexCompression::icFull, definition.parameters.fields));
+  database_.CloseTable(database_.CreateTable("Indexed", definition));
+
+  TDataTable& table = database_.OpenTable("Indexed", false, false, true);
+  const TIndexFile& index = table.IndexFile();
+  EXPECT_FALSE(table.IndexMissing());
+  EXPECT_EQ(index.PageSize(), 4096u);
+  EXPECT_EQ(index.SecondaryIndexCount(), 1);
+  EXPECT_EQ(index.Descriptor(kPrimaryIndexSlot).KeyFieldNumbers()[0], 3);
+  EXPECT_EQ(index.Descriptor(1).name, "ByName");
+  EXPECT_TRUE(index.Descriptor(1).descending);
+  EXPECT_EQ(index.FindIndex("byname"), std::optional<std::uint8_t>(1));
+  database_.CloseTable(table);
+}
+
+TEST_F(DataTableTest, MissingOrUnreadableIndexFileIsMadeAnewAndMarked) {
+  TTableDefinition definition = SampleDefinition();
+  const TIndexField byCount{.number = 2};
+  definition.secondaryIndexes.push_back(MakeIndexDescriptor("ByCount", {&byCount, 1}, false, false,
+                                                            TIndexCompression::icNone, definition.parameters.fields));
+  database_.CloseTable(database_.CreateTable("Lost", definition));
+  const std::uintmax_t indexSize = SizeOnDisk("Lost.idx");
+
+  for (const bool truncate : {false, true}) {
+    SCOPED_TRACE(truncate ? "unreadable" : "missing");
+    if (truncate) {
+      std::filesystem::resize_file(directory_.File("Lost.idx"), 100);
+    } else {
+      std::filesystem::remove(directory_.File("Lost.idx"));
+    }
+    TDataTable& table = database_.OpenTable("Lost", false, false, true);
+    EXPECT_TRUE(table.IndexMissing());
+    EXPECT_EQ(table.IndexFile().SecondaryIndexCount(), 0);
+    EXPECT_TRUE(IsDefaultPrimaryIndex(table.IndexFile().Descriptor(kPrimaryIndexSlot)));
+    EXPECT_EQ(SizeOnDisk("Lost.idx"), indexSize);
+    // Another user opens the new file as any index file.
+    TDataTable& other = OpenDirectory(NewSession()).OpenTable("Lost", false, false, true);
+    EXPECT_FALSE(other.IndexMissing());
+    other.Directory().CloseTable(other);
+    database_.CloseTable(table);
+  }
+}
+
+TEST_F(DataTableTest, EmptyingCutsTheIndexFileToItsDefinitions) {
+  CreateSampleTable(database_, "Pages");
+  TDataTable& table = database_.OpenTable("Pages", true);
+  TIndexFile& index = table.IndexFile();
+  {
+    const TPageHandle page = index.AllocatePage(kPrimaryIndexSlot);
+    index.SetRootPage(kPrimaryIndexSlot, 1);
+  }
+  table.FlushBuffers(false);
+  EXPECT_EQ(SizeOnDisk("Pages.idx"), TIndexFile::DataStart() + 4096);
+  table.Empty();
+  EXPECT_EQ(index.RootPage(kPrimaryIndexSlot), 0u);
+  database_.CloseTable(table);
+  EXPECT_EQ(SizeOnDisk("Pages.idx"), TIndexFile::DataStart());
 }
 
 }  // namespace

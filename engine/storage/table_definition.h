@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
+#include "engine/storage/index_descriptor.h"
 #include "engine/storage/table_creation_checks.h"
 
 namespace kura {
@@ -9,6 +13,10 @@ struct TTableDefinition {
   // Locale, user versions, description, encryption, page and block sizes, last AutoInc
   // value and fields; checked (and completed) by CheckTableCreation.
   TTableCreationParameters parameters{};
+  // The primary index; the default one (RecordID) when none is given.
+  std::optional<TIndexDescriptor> primaryIndex{};
+  // Up to 30 secondary indexes, in slot order.
+  std::vector<TIndexDescriptor> secondaryIndexes{};
   // An existing table of the name is replaced instead of refused (13060).
   bool overwrite = false;
   // The table's files carry the temporary extensions and vanish with the table's last user.

@@ -116,6 +116,7 @@ TEST_F(KuraTablesTest, CreateWritesTablesThatInfoReadsBackFieldForField) {
   ASSERT_EQ(created.status, 0) << created.err;
   EXPECT_EQ(created.out, "");
   EXPECT_TRUE(OnDisk("Everything.dat"));
+  EXPECT_TRUE(OnDisk("Everything.idx"));
   EXPECT_TRUE(OnDisk("Everything.blb"));
 
   const TKuraRun info = Kura({"info", Table("Everything")});
@@ -202,9 +203,11 @@ TEST_F(KuraTablesTest, EmptyDropAndRenameWorkThroughTheTableLayer) {
   ASSERT_EQ(Kura({"rename", Table("log"), "Journal"}).status, 0);
   EXPECT_FALSE(OnDisk("Log.dat"));
   EXPECT_TRUE(OnDisk("Journal.dat"));
+  EXPECT_TRUE(OnDisk("Journal.idx"));
   EXPECT_TRUE(OnDisk("Journal.blb"));
   ASSERT_EQ(Kura({"drop", Table("JOURNAL")}).status, 0);
   EXPECT_FALSE(OnDisk("Journal.dat"));
+  EXPECT_FALSE(OnDisk("Journal.idx"));
   EXPECT_FALSE(OnDisk("Journal.blb"));
   const TKuraRun missing = Kura({"drop", Table("Journal")});
   EXPECT_EQ(missing.status, 1);
