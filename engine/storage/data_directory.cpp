@@ -140,6 +140,13 @@ TTableFileNames TDataDirectory::FileNamesOf(std::string_view tableName, bool tem
   return inMemory_ ? names : FindFilesIgnoringCase(names);
 }
 
+bool TDataDirectory::DataFileExists(std::string_view tableName, bool temporary) const {
+  const TDataEngine& engine = Engine();
+  const std::string path = directoryPath_ + ToEnginePath(tableName) +
+                           (temporary ? engine.TableDataTempExtension() : engine.TableDataExtension());
+  return FileExists(inMemory_ ? path : FindFileIgnoringCase(path));
+}
+
 bool TDataDirectory::FileExists(const std::string& name) const {
   return Engine().FileRegistry().FileExists(name, inMemory_);
 }
@@ -352,7 +359,7 @@ void TDataDirectory::RenameFiles(const TTableFileNames& from, const TTableFileNa
 }
 
 bool TDataDirectory::TableExists(std::string_view tableName, bool temporary) {
-  return FindOpenTable(tableName) != nullptr || FileExists(FileNamesOf(tableName, temporary).data);
+  return FindOpenTable(tableName) != nullptr || DataFileExists(tableName, temporary);
 }
 
 std::vector<std::string> TDataDirectory::ListTables() { return TablesPresent(); }
@@ -389,7 +396,9 @@ void TDataDirectory::StartTransaction(std::span<const std::string> tableNames) {
         transactionSlots_.push_back(&slot);
       }
     } catch (...) {
-      for (TDataTableLocks* slot : transactionSlots_) slot->TransUnlock();
+      // The refused lock is the failure to report; releasing the others runs to the end.
+      TFirstFailure releases;
+      for (TDataTableLocks* slot : transactionSlots_) releases.Run([slot] { slot->TransUnlock(); });
       transactionSlots_.clear();
       throw;
     }

@@ -115,6 +115,7 @@ class TDataDirectory : public TSafeObject {
 
  private:
   bool FileExists(const std::string& name) const;
+  bool DataFileExists(std::string_view tableName, bool temporary) const;
   void DeleteFile(const std::string& name, std::string_view tableName);
   // Renames each existing file of `from` to its counterpart in `to`; undoes the renames
   // done when one fails.

@@ -87,17 +87,23 @@ void TDataTable::Open(bool exclusive, bool checkHeaders) {
   try {
     PrepareFiles(exclusive);
     dataFile_->Open();
-    ReadHeaders(false);
-    readOnly_ = directory_.LockingOff() || dataFile_->ReadOnly() || (blobFile_ && blobFile_->ReadOnly());
-    readOnlyAttribute_ = dataFile_->ReadOnlyAttribute() || (blobFile_ && blobFile_->ReadOnlyAttribute());
+    ReadHeaders();
+    const auto anyFile = [this](bool (TEngineFile::*flag)() const) {
+      return (*dataFile_.*flag)() || (*indexFile_.*flag)() || (blobFile_ && (*blobFile_.*flag)());
+    };
+    readOnly_ = directory_.LockingOff() || anyFile(&TEngineFile::ReadOnly);
+    readOnlyAttribute_ = anyFile(&TEngineFile::ReadOnlyAttribute);
     if (!exclusive_ && !readOnlyAttribute_) locks_ = &directory_.Locks().FindOrAddTable(givenName_);
     recordLocks_ = std::make_unique<TRecordLocks>(*dataFile_, Engine().LockRegions(), lockSettings_, locks_,
                                                   [this] { return ReloadIfChanged(); });
-    if (locks_ != nullptr || checkHeaders) {
+    if (locks_ != nullptr) {
       // What another user wrote before the slot was known is taken over under the lock.
-      TLockScope readLock = locks_ != nullptr ? TableReadLockScope(*locks_) : TLockScope();
-      ReadHeaders(checkHeaders);
+      TLockScope readLock = TableReadLockScope(*locks_);
+      ReadHeaders();
+      if (checkHeaders) CheckHeaders();
       readLock.Release();
+    } else if (checkHeaders) {
+      CheckHeaders();
     }
   } catch (...) {
     ReleaseFiles();
@@ -106,16 +112,16 @@ void TDataTable::Open(bool exclusive, bool checkHeaders) {
   open_ = true;
 }
 
-void TDataTable::ReadHeaders(bool check) {
+void TDataTable::ReadHeaders() {
   dataFile_->ReadHeader();
-  const TDataFileHeader& header = dataFile_->Header();
-  cipher_ = header.encrypted ? FindCipher() : TTableCipher();
+  cipher_ = dataFile_->Header().encrypted ? FindCipher() : TTableCipher();
   dataFile_->ReadFieldDescriptors();
   ReadIndexHeader();
-  if (header.blobFieldCount > 0) ReadBlobHeader();
-  if (!check) return;
-  CheckDataFileHeader(Engine().Errors(), givenName_, header, Fields(),
-                      static_cast<std::uint64_t>(dataFile_->GetSize()));
+  if (dataFile_->Header().blobFieldCount > 0) ReadBlobHeader();
+}
+
+void TDataTable::CheckHeaders() const {
+  CheckDataFileHeader(Engine().Errors(), givenName_, Header(), Fields(), static_cast<std::uint64_t>(dataFile_->GetSize()));
   // An index file made anew holds the default index, not what the header announced.
   if (!indexMissing_) indexFile_->VerifyIndexHeader(Fields());
   if (blobFile_) CheckBlobFileHeader(Engine().Errors(), givenName_, blobFile_->Header());

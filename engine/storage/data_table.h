@@ -225,8 +225,10 @@ class TDataTable final : public TBufferedFileOwner {
   void PrepareFiles(bool exclusive);
   void OpenFiles();
   // Reads the data header (the cipher found from the session's passwords the first time),
-  // the field descriptors and the BLOB header; with `check` the open-time checks follow.
-  void ReadHeaders(bool check);
+  // the field descriptors and the index and BLOB headers.
+  void ReadHeaders();
+  // The open-time checks of the headers read.
+  void CheckHeaders() const;
   // The cipher of an encrypted table: the one in use while it still fits, else from the
   // session's passwords and the password event (10498 when none fits).
   TTableCipher FindCipher();
