@@ -72,11 +72,6 @@ void CheckKeySize(TEngineErrors& errors, std::string_view tableName, const TInde
   }
 }
 
-std::string IndexLabel(const TIndexDescriptor& descriptor, std::size_t slot) {
-  if (slot == kPrimaryIndexSlot) return "the primary index";
-  return "the index '" + descriptor.name + "' (slot " + std::to_string(slot) + ")";
-}
-
 bool PageNumberValid(std::uint32_t page, std::uint32_t pageCount) {
   return page == 0 || (page <= pageCount && page <= kMaxIndexPageNumber);
 }
@@ -160,6 +155,11 @@ void AddTextIndexProblems(const TIndexFileHeader& header, const TIndexDescriptor
 }
 
 }  // namespace
+
+std::string IndexLabel(const TIndexDescriptor& descriptor, std::size_t slot) {
+  if (slot == kPrimaryIndexSlot) return "the primary index";
+  return "the index '" + descriptor.name + "' (slot " + std::to_string(slot) + ")";
+}
 
 std::size_t MaxKeySizeForPage(std::uint32_t pageSize) {
   return pageSize > kPageHeaderSize ? (pageSize - kPageHeaderSize) / kKeysPerPage : 0;

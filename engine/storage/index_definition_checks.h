@@ -15,6 +15,9 @@
 // errors) and when an index file is opened (where any breach is a corrupt header).
 namespace kura {
 
+// How problem texts name an index: "the primary index", "the index 'NAME' (slot N)".
+std::string IndexLabel(const TIndexDescriptor& descriptor, std::size_t slot);
+
 // A key of at most this many bytes (suffix not counted) fits three times in a page.
 std::size_t MaxKeySizeForPage(std::uint32_t pageSize);
 

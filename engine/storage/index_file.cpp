@@ -256,6 +256,10 @@ void TIndexFile::ReleasePage(TPage& page) {
   SetFirstFreePage(page.Number());
 }
 
+void TIndexFile::RaiseIndexError(std::uint16_t code, std::uint8_t slot) const {
+  Errors().RaiseEngineError(code, {.table = GetFileName(), .index = Descriptor(slot).name});
+}
+
 std::uint32_t TIndexFile::SlotCount() const { return header_.nextPage > 0 ? header_.nextPage - 1 : 0; }
 
 void TIndexFile::MarkHeaderChanged() { MarkIndexHeaderChanged(header_); }

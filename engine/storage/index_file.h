@@ -112,6 +112,9 @@ class TIndexFile final : public TBufferedFile {
   // Puts a page at the head of the free list: no entries, linked to the former head.
   void ReleasePage(TPage& page);
 
+  // Raises `code` naming the table and the index in `slot`.
+  [[noreturn]] void RaiseIndexError(std::uint16_t code, std::uint8_t slot) const;
+
   std::uint64_t HeaderBytes() const override { return kDataStart; }
   std::uint32_t SlotSize() const override { return pageSize_; }
   std::uint32_t ContentSize() const override { return pageSize_; }

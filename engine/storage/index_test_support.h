@@ -14,7 +14,9 @@
 namespace kura::index_test {
 
 // The owner a table would be, with every setting open to the test. Its change check
-// re-reads the attached index header and, when the counter moved, drops the index cache.
+// re-reads the attached index header and, when the counter moved, drops the index cache;
+// while the index header has unwritten changes (the writer's lock is held) it checks
+// nothing.
 class TIndexTable final : public TBufferedFileOwner {
  public:
   explicit TIndexTable(TDataEngine& engine, std::string name = "Memory/T") : engine_(engine), name_(std::move(name)) {}
@@ -56,6 +58,44 @@ void Flush(TIndexFile& file);
 std::vector<std::uint8_t> DiskBytes(TEngineFile& file, std::uint64_t position, std::size_t count);
 // Page `page` as it is on disk (enciphered when the table is).
 std::vector<std::uint8_t> PageOnDisk(TIndexFile& file, std::uint32_t page);
+
+// A page image read by the layout table alone, without the page codec: the 13-byte
+// header, then the entries, leaf keys unpacked by the index's compression (0 none, 1
+// duplicate byte, 2 trailing byte, 3 full).
+struct TDecodedEntry {
+  std::vector<std::uint8_t> key{};
+  // Child page or record number.
+  std::uint32_t pointer = 0;
+  // Branch entries with counts only.
+  std::uint32_t count = 0;
+  // As stored in a packed leaf entry.
+  std::uint8_t prefix = 0;
+  std::uint8_t suffix = 0;
+  std::size_t storedSize = 0;
+};
+struct TDecodedPage {
+  std::uint8_t type = 0;
+  std::uint16_t entryCount = 0;
+  std::uint32_t previous = 0;
+  std::uint32_t next = 0;
+  std::uint16_t encodedSize = 0;
+  std::vector<TDecodedEntry> entries{};
+  // The bytes after the last entry are all zero.
+  bool zeroTail = true;
+};
+struct TIndexShape {
+  std::size_t keySize = 0;
+  bool unique = true;
+  bool counts = true;
+  int compression = 0;
+};
+TDecodedPage DecodePageImage(const std::vector<std::uint8_t>& image, const TIndexShape& shape);
+// Page `page` of the file as on disk, decoded (the table must be plain).
+TDecodedPage DecodedPageOnDisk(TIndexFile& file, std::uint32_t page, const TIndexShape& shape);
+
+// A key of the default primary index: not null, the RecordID big-endian with the sign
+// bit inverted.
+std::vector<std::uint8_t> RecordIDKey(std::uint32_t recordID);
 
 // Table fields laid out as a table would have them (physical sizes and offsets).
 std::vector<TFieldDescriptor> LaidOut(std::vector<TFieldDescriptor> definitions);
