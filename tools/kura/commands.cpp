@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tools/kura/check_command.h"
 #include "tools/kura/command.h"
 #include "tools/kura/create_command.h"
 #include "tools/kura/drop_command.h"
@@ -13,8 +14,9 @@
 namespace kura::tool {
 namespace {
 
-constexpr std::array<const TCommand*, 7> kCommands = {&kInfoCommand,   &kCreateCommand,  &kEmptyCommand, &kDropCommand,
-                                                      &kRenameCommand, &kLocalesCommand, &kHelpCommand};
+constexpr std::array<const TCommand*, 8> kCommands = {&kInfoCommand,   &kCheckCommand,   &kCreateCommand,
+                                                      &kEmptyCommand,  &kDropCommand,    &kRenameCommand,
+                                                      &kLocalesCommand, &kHelpCommand};
 
 }  // namespace
 

@@ -10,14 +10,15 @@
 #include "engine/storage/calendar.h"
 #include "engine/storage/data_engine.h"
 #include "engine/storage/data_file_reading.h"
-#include "engine/storage/engine_file.h"
 #include "engine/storage/field_types.h"
 #include "engine/storage/header_checks.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
 #include "tools/kura/field_type_names.h"
+#include "tools/kura/index_info.h"
 #include "tools/kura/json_writer.h"
 #include "tools/kura/password_option.h"
+#include "tools/kura/table_data_file.h"
 #include "tools/kura/table_path.h"
 
 namespace kura::tool {
@@ -42,7 +43,12 @@ constexpr std::string_view kInfoHelp =
     "    (the declared size), scale, physical_size, offset (in the record), required,\n"
     "    charcase (0 as entered, 1 lower case, 2 upper case), min, max, default (texts\n"
     "    of constants, \"\" when none), compression (BLOB compression level 0-9) and\n"
-    "    description.\n"
+    "    description;\n"
+    "  indexes (when the table has its index file): one object per index, the\n"
+    "    primary first, with slot, name (\"\" for the primary index), fields (names in\n"
+    "    key order), descending (per field), unique, nocase, compression (none,\n"
+    "    dupbyte, trailbyte or full), key_size (bytes), root_page (0 for an empty\n"
+    "    tree) and entries.\n"
     "Texts are converted from the engine's cp932.\n"
     "\n"
     "Options:\n"
@@ -59,21 +65,6 @@ constexpr std::string_view kInfoHelp =
     "written by an engine with another signature (12036), a damaged header or a data\n"
     "file that does not hold whole records (8961), a locale that is not installed\n"
     "(15878).\n";
-
-// The table's data file, naming the table (as the user wrote it) in its errors.
-class TTableDataFile : public TEngineFile {
- public:
-  TTableDataFile(TDataEngine& engine, const TTablePath& path)
-      : TEngineFile(engine.FileRegistry(), engine.Errors(), engine.CompressionHooks()), tableName_(path.tableName) {
-    SetFileName(path.dataFileName);
-    SetReadOnly(true);
-  }
-
-  std::string GetFileName() const override { return tableName_; }
-
- private:
-  std::string tableName_;
-};
 
 std::string Utf8(std::string_view cp932) { return platform::Cp932ToUtf8(cp932); }
 
@@ -199,6 +190,7 @@ int RunInfo(TCommandContext& context) {
   }
   const std::vector<TFieldDescriptor> fields = ReadFieldDescriptors(file, header, *cipher);
   CheckDataFileHeader(engine.Errors(), path.tableName, header, fields, static_cast<std::uint64_t>(file.GetSize()));
+  const auto indexes = ReadIndexSummaries(engine, path, header, *cipher, fields);
 
   json.BeginObject();
   WriteHeaderMembers(json, header);
@@ -206,6 +198,7 @@ int RunInfo(TCommandContext& context) {
   json.BeginArray();
   for (const TFieldDescriptor& field : fields) WriteField(json, field);
   json.EndArray();
+  if (indexes) WriteIndexesMember(json, *indexes);
   json.EndObject();
   return kExitSuccess;
 }
