@@ -221,7 +221,7 @@ TEST_F(IndexFileTest, IndexDefinitionsAreChecked) {
   for (const auto& [descriptor, code] : cases) {
     EXPECT_EQ(EngineErrorOf([&] { file_.AddSecondaryIndex(descriptor, fields_); }), code) << descriptor.name;
   }
-  for (int i = 2; i <= 30; ++i) file_.AddSecondaryIndex(Index("I" + std::to_string(i), {{kAge}}), fields_);
+  for (int i = 2; i <= 30; ++i) file_.AddSecondaryIndex(Index(std::string("I").append(std::to_string(i)), {{kAge}}), fields_);
   EXPECT_EQ(EngineErrorOf([&] { file_.AddSecondaryIndex(Index("I31", {{kAge}}), fields_); }), kErrIndexLimits);
   EXPECT_EQ(file_.SecondaryIndexCount(), 30);
 

@@ -56,7 +56,7 @@ class IndexPageTest : public ::testing::Test {
   std::uint8_t AddIndex(std::uint16_t field, bool unique, int compression) {
     const TIndexField key{.number = static_cast<std::int16_t>(field)};
     return file_.AddSecondaryIndex(
-        MakeIndexDescriptor("I" + std::to_string(file_.SecondaryIndexCount() + 1), std::span(&key, 1), unique, false,
+        MakeIndexDescriptor(std::string("I").append(std::to_string(file_.SecondaryIndexCount() + 1)), std::span(&key, 1), unique, false,
                             static_cast<TIndexCompression>(compression), fields_),
         fields_);
   }

@@ -31,6 +31,14 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
+// 'text', quoted for messages.
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted += '\'';
+  return quoted;
+}
+
 class TIndexOptionParser {
  public:
   TIndexOptionParser(std::string_view option, std::string_view value, std::span<const TFieldDescriptor> fields)
@@ -51,7 +59,7 @@ class TIndexOptionParser {
       } else if (IsCompression(modifier) && !compression) {
         compression = CompressionOf(modifier.substr(kCompressPrefix.size()));
       } else {
-        Fail("has the unknown or repeated modifier '" + std::string(modifier) + "'");
+        Fail("has the unknown or repeated modifier " + Quoted(modifier));
       }
     }
     return MakeIndexDescriptor(platform::Utf8ToCp932(name), keyFields, unique, caseInsensitive,
@@ -67,10 +75,10 @@ class TIndexOptionParser {
       const std::vector<std::string_view> nameAndDirection = Split(item, kDirectionSeparator);
       if (nameAndDirection.size() > 2 ||
           (nameAndDirection.size() == 2 && !SameNameIgnoringCase(nameAndDirection[1], kDescending))) {
-        Fail("'" + std::string(item) + "' is not FIELD or FIELD/desc");
+        Fail(Quoted(item) + " is not FIELD or FIELD/desc");
       }
       const TFieldDescriptor* field = FindFieldByName(fields_, platform::Utf8ToCp932(nameAndDirection[0]));
-      if (field == nullptr) Fail("the table has no field '" + std::string(nameAndDirection[0]) + "'");
+      if (field == nullptr) Fail("the table has no field " + Quoted(nameAndDirection[0]));
       keyFields.push_back(TIndexField{.number = static_cast<std::int16_t>(field->number),
                                       .descending = nameAndDirection.size() == 2});
     }
@@ -86,7 +94,7 @@ class TIndexOptionParser {
     for (std::size_t i = 0; i < kCompressionNames.size(); ++i) {
       if (SameNameIgnoringCase(word, kCompressionNames[i])) return static_cast<TIndexCompression>(i);
     }
-    Fail("knows no compression '" + std::string(word) + "' (none, dupbyte, trailbyte or full)");
+    Fail("knows no compression " + Quoted(word) + " (none, dupbyte, trailbyte or full)");
   }
 
   std::string context_;
