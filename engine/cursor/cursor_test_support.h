@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/storage/data_table.h"
+#include "engine/storage/field_values.h"
+#include "engine/storage/table_definition.h"
+
+// Tables for the cursor tests and their helper process. Records are written the way a
+// cursor's record changes write them: under the table's write lock, with RecordID, own slot
+// number and RecordHash, and a key in every index.
+namespace kura::cursor_test {
+
+inline constexpr std::uint16_t kNameField = 1;
+inline constexpr std::uint16_t kCountField = 2;
+inline constexpr std::uint16_t kCityField = 3;
+
+struct TPerson {
+  std::string name;
+  std::int32_t count = 0;
+  std::string city;
+  friend bool operator==(const TPerson&, const TPerson&) = default;
+};
+
+// Name String(20), Count Integer, City String(20), index pages of 1024 bytes (many leaves
+// for a few hundred records). Indexes: the default primary (RecordID); "NameCount" unique
+// on Name, Count; "Count" on Count; "City" case-insensitive on City, Name.
+TTableDefinition PeopleDefinition();
+
+// The table's fields as cursors read them.
+TRecordFields FieldsOf(const TDataTable& table);
+TPerson PersonOf(const TRecordFields& fields, std::span<const std::uint8_t> record);
+
+// Returns the record's slot.
+std::uint32_t InsertPerson(TDataTable& table, const TPerson& person);
+void DeleteRecord(TDataTable& table, std::uint32_t slot);
+void UpdateCount(TDataTable& table, std::uint32_t slot, std::int32_t count);
+
+}  // namespace kura::cursor_test

@@ -1,0 +1,308 @@
+#include "engine/cursor/data_cursor.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/common/engine_error_codes.h"
+#include "engine/cursor/natural_order.h"
+#include "engine/storage/record_layout.h"
+
+namespace kura {
+
+// --- Opening and closing ---
+
+TDataCursor::TDataCursor(TDataDirectory& directory) : directory_(directory) {}
+
+TDataCursor::~TDataCursor() { CloseQuietly(); }
+
+void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& mode) {
+  if (IsOpen()) throw std::logic_error("the cursor is open already");
+  tableName_ = tableName;
+  mode_ = mode;
+  table_ = &directory_.OpenTable(tableName, mode.exclusive, mode.temporary, mode.checkHeaders);
+  try {
+    readOnlyFiles_ = table_->ReadOnly();
+    const TDataFileHeader& header = table_->Header();
+    fields_ = std::make_unique<TRecordFields>(table_->Fields(), header.recordSize, header.localeID,
+                                              directory_.Engine().Errors(), table_->TableName());
+    currentRecord_.assign(fields_->InMemoryRecordSize(), 0);
+    beforeRecord_.assign(fields_->InMemoryRecordSize(), 0);
+    SelectIndex(mode.naturalOrder ? kNaturalOrderSlot : kPrimaryIndexSlot);
+    stamps_ = StampsNow();
+    Run([&] {
+      RebuildVisibleRecords();
+      MoveToEdge(true);
+    });
+  } catch (...) {
+    CloseQuietly();
+    throw;
+  }
+}
+
+void TDataCursor::CloseCursor() {
+  if (!IsOpen()) return;
+  TDataTable& table = *table_;
+  struct TForget {
+    TDataCursor& cursor;
+    ~TForget() {
+      cursor.table_ = nullptr;
+      cursor.order_.reset();
+      cursor.indexOrder_ = nullptr;
+      cursor.primaryIndex_.reset();
+      cursor.fields_.reset();
+      cursor.indexSlot_ = kNoIndexSlot;
+      cursor.indexName_.clear();
+      cursor.visibleRecords_.SetSize(0);
+      cursor.SetEmpty();
+    }
+  } forget{*this};
+  try {
+    ReleaseRecordLock();
+  } catch (...) {
+    directory_.CloseTable(table);
+    throw;
+  }
+  directory_.CloseTable(table);
+}
+
+void TDataCursor::CloseQuietly() noexcept {
+  try {
+    CloseCursor();
+  } catch (...) {
+    // Closing is all that is left to do.
+  }
+}
+
+TDataTable& TDataCursor::Table() const {
+  RequireOpen();
+  return *table_;
+}
+
+const TRecordFields& TDataCursor::Fields() const {
+  RequireOpen();
+  return *fields_;
+}
+
+std::size_t TDataCursor::RecordSize() const { return Fields().InMemoryRecordSize(); }
+
+void TDataCursor::RequireOpen() const {
+  if (!IsOpen()) throw std::logic_error("the cursor is not open");
+}
+
+void TDataCursor::Raise(std::uint16_t code) const {
+  directory_.Engine().Errors().RaiseEngineError(code, {.table = table_ != nullptr ? table_->TableName() : tableName_});
+}
+
+void TDataCursor::CheckRecordSpan(std::span<const std::uint8_t> record) const {
+  if (!record.empty() && record.size() != currentRecord_.size()) {
+    throw std::invalid_argument("a record buffer holds RecordSize() bytes");
+  }
+}
+
+void TDataCursor::CopyOut(std::span<std::uint8_t> record) const {
+  if (!record.empty()) std::copy(currentRecord_.begin(), currentRecord_.end(), record.begin());
+}
+
+void TDataCursor::ReleaseRecordLock() {
+  if (lockedRecord_ == 0) return;
+  const auto record = static_cast<std::int32_t>(lockedRecord_);
+  lockedRecord_ = 0;
+  table_->UnlockRecord(record);
+}
+
+// --- Index selection ---
+
+void TDataCursor::SelectIndex(std::uint8_t slot) {
+  if (slot == kNaturalOrderSlot) {
+    order_ = std::make_unique<TNaturalOrder>(visibleRecords_);
+    indexOrder_ = nullptr;
+    if (!primaryIndex_) primaryIndex_ = std::make_unique<TTableIndex>(*table_, *fields_, kPrimaryIndexSlot);
+    indexName_.clear();
+    bitmapMode_ = true;
+  } else {
+    auto order = std::make_unique<TIndexOrder>(std::make_unique<TTableIndex>(*table_, *fields_, slot));
+    indexOrder_ = order.get();
+    order_ = std::move(order);
+    indexName_ = indexOrder_->Index().Descriptor().name;
+    bitmapMode_ = false;
+  }
+  indexSlot_ = slot;
+}
+
+void TDataCursor::SetIndexByName(std::string_view name) {
+  RequireOpen();
+  const std::optional<std::uint8_t> slot = table_->IndexFile().FindIndex(name);
+  if (!slot) {
+    directory_.Engine().Errors().RaiseEngineError(kErrInvalidIndexName,
+                                                  {.table = table_->TableName(), .index = std::string(name)});
+  }
+  Run([&] {
+    SelectIndex(*slot);
+    RebuildVisibleRecords();
+    Resynchronise();
+  });
+}
+
+const TTableIndex* TDataCursor::ActiveIndex() const { return indexOrder_ != nullptr ? &indexOrder_->Index() : nullptr; }
+
+// --- Synchronisation ---
+
+TDataCursor::TReadScope::TReadScope(TDataCursor& cursor) {
+  if (!cursor.DetectsChanges() || !cursor.table_->StrictChangeDetection()) return;
+  cursor.table_->BeginRead();
+  table_ = cursor.table_;
+}
+
+TDataCursor::TReadScope::~TReadScope() {
+  if (table_ != nullptr) table_->EndRead();
+}
+
+TDataCursor::TChangeStamps TDataCursor::StampsNow() const {
+  const TBlobFile* blobFile = table_->BlobFile();
+  return {.data = table_->Header().prologue.changeCounter,
+          .index = table_->IndexFile().Header().prologue.changeCounter,
+          .blob = blobFile != nullptr ? blobFile->Header().prologue.changeCounter : 0};
+}
+
+TDataCursor::TPositionState TDataCursor::SavePosition() const {
+  return {.position = position_, .bof = bof_, .eof = eof_, .crack = crack_, .record = currentRecord_};
+}
+
+void TDataCursor::RestorePosition(TPositionState&& state) {
+  position_ = state.position;
+  bof_ = state.bof;
+  eof_ = state.eof;
+  crack_ = state.crack;
+  currentRecord_ = std::move(state.record);
+}
+
+void TDataCursor::Synchronise() {
+  if (!DetectsChanges()) return;
+  const TChangeStamps now = StampsNow();
+  if (now == stamps_) return;
+  RebuildVisibleRecords();
+  Resynchronise();
+  // Taken only now: an interrupted resynchronisation is done again.
+  stamps_ = now;
+}
+
+void TDataCursor::Refresh() {
+  RequireOpen();
+  if (DetectsChanges()) table_->CheckTableChanged();
+  // The operation frame resynchronises when the headers moved.
+  Run([] {});
+}
+
+void TDataCursor::RebuildVisibleRecords() {
+  if (!bitmapMode_) return;
+  visibleRecords_.SetSize(static_cast<std::int32_t>(table_->DataFile().SlotCount()));
+  visibleRecords_.ClearAll();
+  const TKeyLayout& layout = primaryIndex_->Layout();
+  primaryIndex_->Tree().CollectRange(layout.LowestKey(), layout.HighestKey(), visibleRecords_);
+}
+
+void TDataCursor::Resynchronise() {
+  // A cursor at either end, or empty, stays there.
+  if (bof_ || eof_) return;
+  // A crack left by an earlier resynchronisation stays while its record is there.
+  const TCrack crack = crack_;
+  if (Settle(order_->Find(order_->BookmarkOf(currentRecord_, position_.record)), true)) crack_ = crack;
+}
+
+// --- Landing on records ---
+
+std::vector<std::uint8_t> TDataCursor::ReadSlot(std::uint32_t slot, TReadAhead readAhead) {
+  TDataFile& dataFile = table_->DataFile();
+  // A slot the file does not have came from a damaged index.
+  if (slot == 0 || slot > dataFile.SlotCount()) table_->IndexFile().RaiseCorruptBuffer();
+  const TBufferLookup lookup = dataFile.GetBuffer(slot, readAhead);
+  if (!lookup.ok) throw ETableChanged();
+  const TBufferPin pin(lookup.buffer);
+  std::vector<std::uint8_t> record(fields_->InMemoryRecordSize(), 0);
+  pin->GetContent(std::span(record).first(fields_->RecordSize()));
+  fields_->RecomputeFields(record);
+  return record;
+}
+
+std::vector<std::uint8_t> TDataCursor::ReadSlotAfterChanges(std::uint32_t slot) {
+  for (;;) {
+    try {
+      return ReadSlot(slot, {});
+    } catch (const ETableChanged&) {
+      // The headers are fresh now: the next read takes the record from disk.
+    }
+  }
+}
+
+std::vector<std::uint8_t> TDataCursor::ReadRecord(const TOrderPosition& position, bool forward) {
+  TDataFile& dataFile = table_->DataFile();
+  TReadAhead readAhead{};
+  if (position.record <= dataFile.SlotCount() && dataFile.CachedBuffer(position.record) == nullptr) {
+    const std::uint32_t run = order_->ReadAheadRun(position, forward, dataFile.ReadAheadLimit());
+    if (run > 1) {
+      readAhead = {.direction = forward ? TReadDirection::rdForward : TReadDirection::rdBackward, .count = run};
+      ++readAhead_.batches;
+      readAhead_.records += run - 1;
+    }
+  }
+  return ReadSlot(position.record, readAhead);
+}
+
+bool TDataCursor::Passes(std::span<const std::uint8_t> record) { return !IsDeletedSlot(record); }
+
+bool TDataCursor::TakeRecord(const TOrderPosition& position, bool forward) {
+  std::vector<std::uint8_t> record = ReadRecord(position, forward);
+  if (!Passes(record)) return false;
+  currentRecord_ = std::move(record);
+  position_ = position;
+  bof_ = false;
+  eof_ = false;
+  crack_ = TCrack::ckNone;
+  return true;
+}
+
+std::optional<bool> TDataCursor::Land(const TOrderPosition& candidate, bool forward, bool reverse) {
+  TOrderPosition position = candidate;
+  for (bool direction = forward;;) {
+    for (; position.Valid(); position = order_->Step(position, direction)) {
+      if (TakeRecord(position, direction)) return direction;
+      order_->Forget(position);
+    }
+    if (!reverse || direction != forward || !candidate.Valid()) return std::nullopt;
+    direction = !forward;
+    position = order_->Step(candidate, direction);
+  }
+}
+
+bool TDataCursor::Settle(const TOrderSeek& seek, bool markCrack) {
+  const std::optional<bool> landed = Land(seek.position, seek.exact || seek.after, true);
+  if (!landed) {
+    SetEmpty();
+    return false;
+  }
+  const bool reached = seek.exact && position_.record == seek.position.record;
+  if (markCrack && !reached) crack_ = *landed ? TCrack::ckBefore : TCrack::ckAfter;
+  return reached;
+}
+
+void TDataCursor::SetEmpty() {
+  position_ = {};
+  bof_ = true;
+  eof_ = true;
+  crack_ = TCrack::ckNone;
+  std::fill(currentRecord_.begin(), currentRecord_.end(), 0);
+}
+
+void TDataCursor::MarkEnd(bool forward) {
+  if (!position_.Valid()) {
+    SetEmpty();
+    return;
+  }
+  crack_ = TCrack::ckNone;
+  eof_ = forward;
+  bof_ = !forward;
+}
+
+std::uint16_t TDataCursor::EndCode(bool forward) { return forward ? kErrEndOfTable : kErrBeginningOfTable; }
+
+}  // namespace kura

@@ -1,0 +1,341 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/common/records_bitmap.h"
+#include "engine/common/safe_object.h"
+#include "engine/cursor/cursor_order.h"
+#include "engine/cursor/index_order.h"
+#include "engine/cursor/table_index.h"
+#include "engine/storage/data_directory.h"
+#include "engine/storage/data_table.h"
+#include "engine/storage/field_value.h"
+#include "engine/storage/field_values.h"
+
+namespace kura {
+
+// How a cursor opens its table.
+struct TCursorOpenMode {
+  // The table is opened exclusively: no other user, no change detection.
+  bool exclusive = false;
+  bool readOnly = false;
+  bool temporary = false;
+  // The open-time header checks of the table's files.
+  bool checkHeaders = false;
+  // Physical order of the record slots instead of the primary index.
+  bool naturalOrder = false;
+};
+
+// Records read ahead: requests for more than one record, and the records they added.
+struct TReadAheadStatistics {
+  std::uint32_t batches = 0;
+  std::uint32_t records = 0;
+};
+
+// One client's view of one open table: the active index (or natural order), the current
+// position and record, and the record lock of an edit. Any number of cursors, in one
+// process or many, may be open on a table; they keep their places while others change it:
+// every operation first compares the table's change counters with those the cursor saw
+// last and, when they moved, resynchronises (the same record if it is still there, else
+// its nearest neighbour).
+//
+// Navigation returns result codes instead of raising: 0, 8705 (beginning of table), 8706
+// (end of table), 8709 (no current record). Exactly one state holds after every
+// positioning: on a record, at BOF, at EOF, or empty (BOF and EOF both).
+//
+// Record buffers passed in are record images of RecordSize() bytes. Used by one thread at
+// a time; handed out as a handle (TSafeObject).
+class TDataCursor : public TSafeObject {
+ public:
+  // Active index slots besides 0 (primary) and 1..30 (secondary).
+  static constexpr std::uint8_t kNaturalOrderSlot = 255;
+  static constexpr std::uint8_t kNoIndexSlot = 128;
+
+  explicit TDataCursor(TDataDirectory& directory);
+  // Closes the cursor, ignoring failures.
+  ~TDataCursor();
+  TDataCursor(const TDataCursor&) = delete;
+  TDataCursor& operator=(const TDataCursor&) = delete;
+
+  // --- Opening and closing
+
+  // Opens the table through the directory (sharing the session's open table), selects the
+  // primary index or natural order and goes to the first record. Any error closes the
+  // cursor again before it propagates. An open cursor is a caller error (std::logic_error).
+  void OpenCursor(std::string_view tableName, const TCursorOpenMode& mode = {});
+  // Releases the cursor's record lock and hands the table back to the directory. When the
+  // directory fails to close the table, the error propagates and the cursor is closed.
+  void CloseCursor();
+  bool IsOpen() const noexcept { return table_ != nullptr; }
+
+  TDataDirectory& Directory() const noexcept { return directory_; }
+  // Open cursors only (std::logic_error otherwise).
+  TDataTable& Table() const;
+  const TRecordFields& Fields() const;
+  const std::string& TableName() const noexcept { return tableName_; }
+  bool Exclusive() const noexcept { return mode_.exclusive; }
+  // Opened read-only, or the table's files could only be opened for reading.
+  bool ReadOnly() const noexcept { return mode_.readOnly || readOnlyFiles_; }
+  // The size of record images: the stored record and the computed fields' slots.
+  std::size_t RecordSize() const;
+
+  // --- Index selection
+
+  // The index of that name (any case; "" is the primary index); an unknown name raises
+  // 10022. The cursor stays on its record.
+  void SetIndexByName(std::string_view name);
+  std::uint8_t IndexSlot() const noexcept { return indexSlot_; }
+  // Empty for the primary index and natural order.
+  const std::string& IndexName() const noexcept { return indexName_; }
+  // Null in natural order.
+  const TTableIndex* ActiveIndex() const;
+
+  // --- Positioning and reading
+
+  void First();
+  void Last();
+  // One visible record on; copies it into `record` when given. 0, or 8706 / 8705 at the end.
+  std::uint16_t Next(std::span<std::uint8_t> record = {});
+  std::uint16_t Prior(std::span<std::uint8_t> record = {});
+  // `count` records on (backwards when negative), stopping at BOF / EOF (8705 / 8706).
+  std::uint16_t MoveBy(std::int32_t count);
+  // Copies the current record out after reading it again (a record that vanished moves the
+  // cursor on to its neighbour): 0, 8705, 8706 or 8709. With `lock` it is read for an edit:
+  // in pessimistic locking the record is locked first (10258 when another user holds it)
+  // and stays locked until ReleaseRecordLock; in optimistic locking nothing is locked.
+  // Either way the record is read again and must still be the caller's copy (the content
+  // of `record` when given, else the cursor's current record): a record another user
+  // changed or deleted since raises 8708 (and its lock is released).
+  std::uint16_t GetCurrentRecord(std::span<std::uint8_t> record, bool lock = false);
+  bool Bof() const noexcept { return bof_; }
+  bool Eof() const noexcept { return eof_; }
+  // The ordinal of the current entry in the active index (1-based); 0 in natural order,
+  // in an index without subtree counts and without a current record.
+  std::int32_t RecordNumber();
+  // Index order: the record with that ordinal; natural order: the n-th visible record.
+  // Below 1 the cursor goes to BOF, beyond the last to EOF. Returns whether it got there.
+  bool GotoRecordNumber(std::int32_t number);
+  std::int32_t RecordCount();
+  // The record slot of the current record; 0 when empty.
+  std::uint32_t PhysicalRecord() const noexcept { return position_.record; }
+
+  // --- Bookmarks: the record number (4 bytes) in natural order, the key in an index
+
+  std::size_t BookmarkSize() const;
+  // Of the current record; empty when the cursor is empty.
+  std::vector<std::uint8_t> GetBookmark() const;
+  // Positions on the bookmark's record and returns true; when it is gone, on its nearest
+  // neighbour, returning false.
+  bool GotoBookmark(std::span<const std::uint8_t> bookmark);
+  int CompareBookmarks(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const;
+
+  // --- Searching
+
+  // A key of the active index to search for from the values of its first key fields
+  // (TTableIndex::SearchKey). Natural order has no keys (std::logic_error).
+  std::vector<std::uint8_t> SearchKey(std::span<const TFieldValue> values) const;
+  // Searches the active index for `key` (key size bytes). With `fieldCount` only the first
+  // that many key fields count (the rest of the key is ignored); with 0 the key is searched
+  // as given and every key field counts (not the RecordID suffix of a non-unique index, so
+  // a key built from field values finds the first of its equals, and a bookmark its record).
+  // Without `nearest` the cursor moves only onto an equal key. With it, the cursor lands on
+  // the first key >= the key, or, past the last, on the last record with EOF set. With
+  // `keepCrack`, a cursor at BOF (EOF) before the search steps back (forward) one record
+  // afterwards. Returns whether an equal key was found. False in natural order.
+  bool FindKey(std::span<const std::uint8_t> key, bool nearest, bool keepCrack = false, std::size_t fieldCount = 0);
+  // The first record, in the cursor's order, whose fields hold the values; strings compared
+  // case-insensitively and/or as prefixes when asked. An index that begins with the fields
+  // is used when there is one. Not found: the cursor stays where it was.
+  bool Locate(std::span<const std::uint16_t> fieldNumbers, std::span<const TFieldValue> values,
+              bool caseInsensitive = false, bool partial = false);
+
+  // Re-reads the table's headers now and resynchronises.
+  void Refresh();
+
+  // --- Edits
+
+  std::span<const std::uint8_t> CurrentRecord() const noexcept { return currentRecord_; }
+  // The record as it was when an edit began (GetCurrentRecord with lock).
+  std::span<const std::uint8_t> BeforeRecord() const noexcept { return beforeRecord_; }
+  // The record this cursor holds locked for an edit; 0 when none.
+  std::uint32_t LockedRecord() const noexcept { return lockedRecord_; }
+  void ReleaseRecordLock();
+
+  const TReadAheadStatistics& ReadAheadStatistics() const noexcept { return readAhead_; }
+
+ private:
+  // Where the cursor stands relative to its current record after the record it was on
+  // vanished: on the crack before it (Next yields it) or after it (Prior yields it).
+  enum class TCrack : std::uint8_t { ckNone, ckBefore, ckAfter };
+
+  // The data, index and BLOB file change counters.
+  struct TChangeStamps {
+    std::uint32_t data = 0;
+    std::uint32_t index = 0;
+    std::uint32_t blob = 0;
+    friend bool operator==(const TChangeStamps&, const TChangeStamps&) = default;
+  };
+
+  // Holds the table's read lock through an operation when the session detects changes
+  // strictly.
+  class TReadScope {
+   public:
+    explicit TReadScope(TDataCursor& cursor);
+    ~TReadScope();
+    TReadScope(const TReadScope&) = delete;
+    TReadScope& operator=(const TReadScope&) = delete;
+
+   private:
+    TDataTable* table_ = nullptr;
+  };
+
+  // What an operation may change about the position, kept to undo an interrupted attempt.
+  struct TPositionState {
+    TOrderPosition position;
+    bool bof = true;
+    bool eof = true;
+    TCrack crack = TCrack::ckNone;
+    std::vector<std::uint8_t> record;
+  };
+
+  // Every operation: change detection, then the operation. When another user's commit
+  // turned up while it read (a refused read, or a tree search that started again by itself
+  // with the new headers), the attempt is undone and both run again: positions the cursor
+  // took from the old tree mean nothing in the new one.
+  template <typename Operation>
+  decltype(auto) Run(Operation&& operation);
+  // The headers stayed as the last synchronisation saw them.
+  bool Unchanged() const { return !DetectsChanges() || StampsNow() == stamps_; }
+  TPositionState SavePosition() const;
+  void RestorePosition(TPositionState&& state);
+
+  void RequireOpen() const;
+  [[noreturn]] void Raise(std::uint16_t code) const;
+  void CheckRecordSpan(std::span<const std::uint8_t> record) const;
+  void CopyOut(std::span<std::uint8_t> record) const;
+  void CloseQuietly() noexcept;
+
+  // --- Synchronisation (data_cursor.cpp)
+
+  bool DetectsChanges() const noexcept { return !mode_.exclusive && !readOnlyFiles_; }
+  TChangeStamps StampsNow() const;
+  // Compares the stamps: when they moved, the visible records are rebuilt and the position
+  // resynchronised.
+  void Synchronise();
+  void RebuildVisibleRecords();
+  void Resynchronise();
+  void SelectIndex(std::uint8_t slot);
+
+  // --- Landing on records (data_cursor.cpp)
+
+  // The record image of a slot as the table holds it now.
+  std::vector<std::uint8_t> ReadSlot(std::uint32_t slot, TReadAhead readAhead);
+  // The same, read again until no other user's commit interrupts it (the position is not
+  // resynchronised meanwhile).
+  std::vector<std::uint8_t> ReadSlotAfterChanges(std::uint32_t slot);
+  // The record at a position of the order, the order's run of following slots read with it
+  // when the record is not cached.
+  std::vector<std::uint8_t> ReadRecord(const TOrderPosition& position, bool forward);
+  // The record check: a record that is no longer live fails it.
+  static bool Passes(std::span<const std::uint8_t> record);
+  // Reads the record at `position` and makes it current when it passes the check.
+  bool TakeRecord(const TOrderPosition& position, bool forward);
+  // From `candidate` on in the direction, the first record that passes the check becomes
+  // current; with `reverse` the other direction is tried once from before the candidate.
+  // Returns the direction it landed in; nothing when no record passed.
+  std::optional<bool> Land(const TOrderPosition& candidate, bool forward, bool reverse);
+  // Lands where a seek led: on the record, or on its neighbour (marking the crack when
+  // `markCrack`). Returns whether it is the record sought; empties the cursor when the
+  // order has no record left.
+  bool Settle(const TOrderSeek& seek, bool markCrack);
+  void SetEmpty();
+  // Past the end in the direction (EOF forward, BOF backward), or empty without a record.
+  void MarkEnd(bool forward);
+  static std::uint16_t EndCode(bool forward);
+
+  // --- Moves (cursor_navigation.cpp)
+
+  void MoveToEdge(bool first);
+  // `count` records on (not 0): 0, or the code of the end reached.
+  std::uint16_t Advance(std::int32_t count);
+  std::uint16_t StateCode() const;
+  std::uint16_t ReadCurrentForEdit(std::span<std::uint8_t> record);
+
+  // --- Locate (cursor_locate.cpp)
+
+  using TRecordTest = std::function<bool(std::span<const std::uint8_t> record)>;
+  // Scans the index in `slot` from the search key of the values; with `partial` only the
+  // fields before the last one must have equal keys.
+  bool LocateThroughIndex(std::uint8_t slot, std::span<const TFieldValue> values, const TRecordTest& matches,
+                          bool partial);
+  // Scans the cursor's own order from the first record.
+  bool LocateByScan(const TRecordTest& matches);
+  // Makes a record found through another index current, if the cursor's order shows it.
+  bool PlaceOn(std::uint32_t record, std::span<const std::uint8_t> image);
+
+  TDataDirectory& directory_;
+  TDataTable* table_ = nullptr;
+  std::string tableName_;
+  TCursorOpenMode mode_{};
+  bool readOnlyFiles_ = false;
+  TChangeStamps stamps_{};
+  std::unique_ptr<TRecordFields> fields_;
+
+  // Current record; its copy when an edit began.
+  std::vector<std::uint8_t> currentRecord_;
+  std::vector<std::uint8_t> beforeRecord_;
+  std::uint32_t lockedRecord_ = 0;
+
+  std::uint8_t indexSlot_ = kNoIndexSlot;
+  std::string indexName_;
+  std::unique_ptr<TCursorOrder> order_;
+  // The order when it is an index; null in natural order.
+  TIndexOrder* indexOrder_ = nullptr;
+  // Natural order finds its records in the primary index.
+  std::unique_ptr<TTableIndex> primaryIndex_;
+
+  TOrderPosition position_{};
+  bool bof_ = true;
+  bool eof_ = true;
+  TCrack crack_ = TCrack::ckNone;
+  // Navigation is driven by the visible-records set (natural order).
+  bool bitmapMode_ = false;
+  TRecordsBitmap visibleRecords_;
+
+  TReadAheadStatistics readAhead_{};
+};
+
+template <typename Operation>
+decltype(auto) TDataCursor::Run(Operation&& operation) {
+  RequireOpen();
+  const TReadScope readScope(*this);
+  for (;;) {
+    std::optional<TPositionState> start;
+    try {
+      Synchronise();
+      start = SavePosition();
+      if constexpr (std::is_void_v<std::invoke_result_t<Operation&>>) {
+        operation();
+        if (Unchanged()) return;
+      } else {
+        auto result = operation();
+        if (Unchanged()) return result;
+      }
+    } catch (const ETableChanged&) {
+      // The table's headers were re-read: synchronise with them and start again.
+    }
+    if (start) RestorePosition(std::move(*start));
+  }
+}
+
+}  // namespace kura
