@@ -8,6 +8,7 @@
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
 #include "tools/kura/field_spec.h"
+#include "tools/kura/index_options.h"
 #include "tools/kura/number_argument.h"
 #include "tools/kura/option_values.h"
 #include "tools/kura/password_option.h"
@@ -23,8 +24,10 @@ constexpr std::string_view kEncryptOption = "--encrypt";
 constexpr std::string_view kIndexPageSizeOption = "--index-page-size";
 constexpr std::string_view kBlobBlockSizeOption = "--blob-block-size";
 constexpr std::string_view kLocaleOption = "--locale";
-constexpr std::array<std::string_view, 5> kValueOptions = {
-    kDescriptionOption, kEncryptOption, kIndexPageSizeOption, kBlobBlockSizeOption, kLocaleOption};
+constexpr std::string_view kPrimaryOption = "--primary";
+constexpr std::string_view kIndexOption = "--index";
+constexpr std::array<std::string_view, 6> kValueOptions = {
+    kDescriptionOption, kEncryptOption, kIndexPageSizeOption, kBlobBlockSizeOption, kLocaleOption, kPrimaryOption};
 
 // What a table gets when the command line does not say otherwise.
 constexpr std::uint32_t kDefaultIndexPageSize = 4096;
@@ -55,6 +58,11 @@ constexpr std::string_view kCreateHelp =
     "  --blob-block-size N   Bytes per BLOB block, 64 to 65536 (default 512).\n"
     "  --locale ID           The locale of the table's texts, an identifier that\n"
     "                        \"kura locales\" lists (default 0, \"ANSI Standard\").\n"
+    "  --primary FIELD[/desc][,FIELD[/desc]...][:nocase][:compress=MODE]\n"
+    "                        The primary index (default: RecordID). MODE is none,\n"
+    "                        dupbyte, trailbyte or full.\n"
+    "  --index NAME:FIELD[/desc][,FIELD[/desc]...][:unique][:nocase][:compress=MODE]\n"
+    "                        One secondary index; repeat for more (at most 30).\n"
     "Numbers may be written in hexadecimal after \"0x\".\n"
     "\n"
     "The engine checks the definition as for any new table and reports the first\n"
@@ -79,7 +87,7 @@ T NumberOption(const TParsedArguments& arguments, std::string_view option, T fal
 }
 
 TTableDefinition DefinitionFrom(const TParsedArguments& arguments, std::vector<TFieldDescriptor> fields,
-                                bool encryptedFromEnvironment) {
+                                bool encryptedFromEnvironment, const std::vector<std::string>& indexSpecs) {
   TTableDefinition definition;
   TTableCreationParameters& parameters = definition.parameters;
   parameters.fields = std::move(fields);
@@ -101,17 +109,24 @@ TTableDefinition DefinitionFrom(const TParsedArguments& arguments, std::vector<T
     parameters.encrypted = true;
     parameters.password = PasswordFromEnvironment(kEncryptedFlag);
   }
-  // Index options (--primary, --index) add the table's index definitions here.
+  if (const auto primary = arguments.options.find(kPrimaryOption); primary != arguments.options.end()) {
+    definition.primaryIndex = ParsePrimaryIndexOption(primary->second, parameters.fields);
+  }
+  for (const std::string& spec : indexSpecs) {
+    definition.secondaryIndexes.push_back(ParseSecondaryIndexOption(spec, parameters.fields));
+  }
   return definition;
 }
 
 int RunCreate(TCommandContext& context) {
   std::vector<std::string> remaining = context.arguments;
   std::vector<TFieldDescriptor> fields = FieldsFrom(TakeOptionValues(remaining, kFieldOption));
+  const std::vector<std::string> indexSpecs = TakeOptionValues(remaining, kIndexOption);
   const bool encryptedFromEnvironment = TakeFlag(remaining, kEncryptedFlag);
   const TParsedArguments arguments = ParseArguments(remaining, kValueOptions);
   if (arguments.positionals.size() != 1) throw EUsageError("create takes one table name");
-  TTableDefinition definition = DefinitionFrom(arguments, std::move(fields), encryptedFromEnvironment);
+  TTableDefinition definition =
+      DefinitionFrom(arguments, std::move(fields), encryptedFromEnvironment, indexSpecs);
 
   TToolDatabase tool(arguments.positionals.front());
   TDataDirectory& database = tool.Database();
@@ -123,7 +138,7 @@ int RunCreate(TCommandContext& context) {
 
 const TCommand kCreateCommand{
     .name = "create",
-    .synopsis = "create DIR/TABLE --field NAME:TYPE[:SIZE[:SCALE]][:required] ... [OPTIONS]",
+    .synopsis = "create DIR/TABLE --field NAME:TYPE[:SIZE[:SCALE]][:required] ... [--primary ...] [--index ...] [OPTIONS]",
     .summary = "Create a table",
     .help = kCreateHelp,
     .run = RunCreate,

@@ -158,6 +158,32 @@ TEST_F(KuraTablesTest, TheSampleQuestTableIsCreatedFromItsFieldList) {
   EXPECT_EQ(again.err, "Kura Engine Error # 13060 The table 'Quest' already exists\n");
 }
 
+TEST_F(KuraTablesTest, CreateDefinesThePrimaryAndSecondaryIndexes) {
+  ASSERT_EQ(Kura({"create", Table("People"), "--field", "Id:Integer", "--field", "Name:String:30", "--field",
+                  "Age:SmallInt", "--primary", "Id:compress=none", "--index", "ByName:Name:unique:nocase", "--index",
+                  "ByAge:Age/desc,Name:compress=dupbyte", "--index-page-size", "2048"})
+                .status,
+            0);
+  const TKuraRun info = Kura({"info", Table("People")});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const std::string expected :
+       {"\"slot\": 0,\n      \"name\": \"\",\n      \"fields\": [\n        \"Id\"\n      ]",
+        "\"slot\": 1,\n      \"name\": \"ByName\",\n      \"fields\": [\n        \"Name\"\n      ]",
+        "\"descending\": [\n        false\n      ],\n      \"unique\": true,\n      \"nocase\": true",
+        "\"slot\": 2,\n      \"name\": \"ByAge\",\n      \"fields\": [\n        \"Age\",\n        \"Name\"\n      ]",
+        "\"descending\": [\n        true,\n        false\n      ],\n      \"unique\": false,\n      \"nocase\": false,\n"
+        "      \"compression\": \"dupbyte\""}) {
+    EXPECT_NE(info.out.find(expected), std::string::npos) << expected << "\n" << info.out;
+  }
+  const TKuraRun check = Kura({"check", Table("People")});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out, "ok\n");
+
+  const TKuraRun unknownField = Kura({"create", Table("Other"), "--field", "A:Integer", "--index", "ByB:B"});
+  EXPECT_EQ(unknownField.status, 2);
+  EXPECT_FALSE(OnDisk("Other.dat"));
+}
+
 TEST_F(KuraTablesTest, LockFileTheCommandsLeaveFollowsTheFormat) {
   ASSERT_EQ(Kura({"create", Table("Alpha"), "--field", "A:Integer"}).status, 0);
   // Version 1, length 4: no table yet when the lock file was made.
