@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iomanip>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,10 +55,9 @@ class CursorTest : public table_test::TablesTest {
     static const char* const kCities[] = {"Tokyo", "osaka", "KYOTO", "nagoya", "Sapporo"};
     std::vector<TPerson> people;
     for (int i = 0; i < count; ++i) {
-      const std::string number = std::to_string(i * 37 % count);
-      people.push_back({.name = "P" + std::string(3 - std::min<std::size_t>(3, number.size()), '0') + number,
-                        .count = i % 7,
-                        .city = kCities[i % 5]});
+      std::ostringstream name;
+      name << 'P' << std::setw(3) << std::setfill('0') << i * 37 % count;
+      people.push_back({.name = name.str(), .count = i % 7, .city = kCities[i % 5]});
     }
     return people;
   }

@@ -45,6 +45,17 @@ TEST_F(DataCursorTest, OpensInThePrimaryIndexOrNaturalOrderAndSelectsIndexesByNa
   EXPECT_EQ(cursor.IndexSlot(), TDataCursor::kNaturalOrderSlot);
   EXPECT_EQ(cursor.BookmarkSize(), 4u);
   EXPECT_EQ(Current(cursor), SamplePeople(20).front());
+
+  // Exclusive use: no other user, no change detection; an edit still locks its record.
+  cursor.CloseCursor();
+  cursor.OpenCursor(kPeople, {.exclusive = true});
+  EXPECT_EQ(EngineCodeOf([&] { TDataCursor(database_).OpenCursor(kPeople); }), kErrAccessDenied);
+  EXPECT_EQ(Walk(cursor, true).size(), 20u);
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  EXPECT_EQ(cursor.GetCurrentRecord(record, true), kErrEndOfTable);
+  cursor.Last();
+  EXPECT_EQ(cursor.GetCurrentRecord(record, true), 0);
+  EXPECT_EQ(cursor.LockedRecord(), cursor.PhysicalRecord());
 }
 
 // How a cursor learns of other users' changes: strictly at every operation, or through
