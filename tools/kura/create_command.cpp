@@ -7,7 +7,7 @@
 #include "engine/storage/table_definition.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
-#include "tools/kura/field_spec.h"
+#include "tools/kura/field_option.h"
 #include "tools/kura/index_options.h"
 #include "tools/kura/number_argument.h"
 #include "tools/kura/option_values.h"
@@ -71,11 +71,11 @@ constexpr std::string_view kCreateHelp =
     "block size, 15878 for a locale that is not installed, 10015 for an empty password.\n"
     "Passwords are never printed.\n";
 
-std::vector<TFieldDescriptor> FieldsFrom(const std::vector<std::string>& specs) {
-  if (specs.empty()) throw EUsageError("create needs at least one --field");
+std::vector<TFieldDescriptor> FieldsFrom(const std::vector<std::string>& fieldOptions) {
+  if (fieldOptions.empty()) throw EUsageError("create needs at least one --field");
   std::vector<TFieldDescriptor> fields;
-  for (const std::string& spec : specs) {
-    fields.push_back(ParseFieldSpec(spec, static_cast<std::uint16_t>(fields.size() + 1)));
+  for (const std::string& option : fieldOptions) {
+    fields.push_back(ParseFieldOption(option, static_cast<std::uint16_t>(fields.size() + 1)));
   }
   return fields;
 }
@@ -87,7 +87,7 @@ T NumberOption(const TParsedArguments& arguments, std::string_view option, T fal
 }
 
 TTableDefinition DefinitionFrom(const TParsedArguments& arguments, std::vector<TFieldDescriptor> fields,
-                                bool encryptedFromEnvironment, const std::vector<std::string>& indexSpecs) {
+                                bool encryptedFromEnvironment, const std::vector<std::string>& indexOptions) {
   TTableDefinition definition;
   TTableCreationParameters& parameters = definition.parameters;
   parameters.fields = std::move(fields);
@@ -112,8 +112,8 @@ TTableDefinition DefinitionFrom(const TParsedArguments& arguments, std::vector<T
   if (const auto primary = arguments.options.find(kPrimaryOption); primary != arguments.options.end()) {
     definition.primaryIndex = ParsePrimaryIndexOption(primary->second, parameters.fields);
   }
-  for (const std::string& spec : indexSpecs) {
-    definition.secondaryIndexes.push_back(ParseSecondaryIndexOption(spec, parameters.fields));
+  for (const std::string& option : indexOptions) {
+    definition.secondaryIndexes.push_back(ParseSecondaryIndexOption(option, parameters.fields));
   }
   return definition;
 }
@@ -121,12 +121,12 @@ TTableDefinition DefinitionFrom(const TParsedArguments& arguments, std::vector<T
 int RunCreate(TCommandContext& context) {
   std::vector<std::string> remaining = context.arguments;
   std::vector<TFieldDescriptor> fields = FieldsFrom(TakeOptionValues(remaining, kFieldOption));
-  const std::vector<std::string> indexSpecs = TakeOptionValues(remaining, kIndexOption);
+  const std::vector<std::string> indexOptions = TakeOptionValues(remaining, kIndexOption);
   const bool encryptedFromEnvironment = TakeFlag(remaining, kEncryptedFlag);
   const TParsedArguments arguments = ParseArguments(remaining, kValueOptions);
   if (arguments.positionals.size() != 1) throw EUsageError("create takes one table name");
   TTableDefinition definition =
-      DefinitionFrom(arguments, std::move(fields), encryptedFromEnvironment, indexSpecs);
+      DefinitionFrom(arguments, std::move(fields), encryptedFromEnvironment, indexOptions);
 
   TToolDatabase tool(arguments.positionals.front());
   TDataDirectory& database = tool.Database();

@@ -74,7 +74,7 @@ std::string RequiredJson(bool required) { return std::string("\"required\": ") +
 
 TEST_F(KuraTablesTest, CreateWritesTablesThatInfoReadsBackFieldForField) {
   struct TFieldCase {
-    std::string spec;
+    std::string option;
     std::string name;
     std::string type;
     int size;
@@ -110,7 +110,7 @@ TEST_F(KuraTablesTest, CreateWritesTablesThatInfoReadsBackFieldForField) {
                                         "--index-page-size", "0x800", "--blob-block-size=1024", "--locale", "1041"};
   for (const TFieldCase& field : cases) {
     arguments.push_back("--field");
-    arguments.push_back(field.spec);
+    arguments.push_back(field.option);
   }
   const TKuraRun created = Kura(arguments);
   ASSERT_EQ(created.status, 0) << created.err;
@@ -131,7 +131,7 @@ TEST_F(KuraTablesTest, CreateWritesTablesThatInfoReadsBackFieldForField) {
   std::size_t position = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TFieldCase& field = cases[i];
-    SCOPED_TRACE(field.spec);
+    SCOPED_TRACE(field.option);
     const TFieldTypeInfo& type = *tool::FieldTypeNamed(field.type);
     position = info.out.find(FieldJson(static_cast<int>(i + 1), field.name, field.type, type.type, type.subtype,
                                        field.size, field.scale),

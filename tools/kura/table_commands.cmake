@@ -4,7 +4,7 @@ target_sources(kura_tool PRIVATE
   create_command.cpp
   drop_command.cpp
   empty_command.cpp
-  field_spec.cpp
+  field_option.cpp
   field_type_names.cpp
   locales_command.cpp
   option_values.cpp

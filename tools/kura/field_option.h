@@ -11,6 +11,6 @@ namespace kura::tool {
 // in UTF-8: TYPE a type name (FieldTypeNamed), SIZE the declared size of strings and byte
 // fields, SCALE the decimal places of BCD (either may be left empty). The engine checks the
 // values when it creates the table; EUsageError for an unknown type or a malformed text.
-TFieldDescriptor ParseFieldSpec(std::string_view utf8Spec, std::uint16_t number);
+TFieldDescriptor ParseFieldOption(std::string_view utf8Option, std::uint16_t number);
 
 }  // namespace kura::tool

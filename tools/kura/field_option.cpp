@@ -1,4 +1,4 @@
-#include "tools/kura/field_spec.h"
+#include "tools/kura/field_option.h"
 
 #include <string>
 #include <vector>
@@ -15,11 +15,11 @@ namespace {
 constexpr char kSeparator = ':';
 constexpr std::string_view kRequired = "required";
 
-std::vector<std::string_view> SplitSpec(std::string_view spec) {
+std::vector<std::string_view> SplitFieldOption(std::string_view option) {
   std::vector<std::string_view> parts;
   for (std::size_t start = 0;;) {
-    const std::size_t end = spec.find(kSeparator, start);
-    parts.push_back(spec.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    const std::size_t end = option.find(kSeparator, start);
+    parts.push_back(option.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) return parts;
     start = end + 1;
   }
@@ -32,9 +32,9 @@ T OptionalNumber(std::string_view text, std::string_view what) {
 
 }  // namespace
 
-TFieldDescriptor ParseFieldSpec(std::string_view utf8Spec, std::uint16_t number) {
-  std::vector<std::string_view> parts = SplitSpec(utf8Spec);
-  const std::string context = "field " + std::string(utf8Spec);
+TFieldDescriptor ParseFieldOption(std::string_view utf8Option, std::uint16_t number) {
+  std::vector<std::string_view> parts = SplitFieldOption(utf8Option);
+  const std::string context = "field " + std::string(utf8Option);
   TFieldDescriptor field{.number = number};
   if (parts.size() > 2 && SameNameIgnoringCase(parts.back(), kRequired)) {
     field.required = true;
