@@ -121,6 +121,7 @@ std::uint16_t TDataCursor::ReadCurrentForEdit(std::span<std::uint8_t> record) {
     if (lockedNow && lockedRecord_ == slot) ReleaseRecordLock();
     throw;
   }
+  editBegun_ = true;
   CopyOut(record);
   return 0;
 }

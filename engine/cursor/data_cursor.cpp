@@ -4,7 +4,11 @@
 #include <stdexcept>
 
 #include "engine/common/engine_error_codes.h"
+#include "engine/cursor/index_maintenance.h"
 #include "engine/cursor/natural_order.h"
+#include "engine/cursor/record_constraints.h"
+#include "engine/cursor/record_defaults.h"
+#include "engine/storage/field_types.h"
 #include "engine/storage/record_layout.h"
 
 namespace kura {
@@ -20,13 +24,25 @@ void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& 
   tableName_ = tableName;
   mode_ = mode;
   table_ = &directory_.OpenTable(tableName, mode.exclusive, mode.temporary, mode.checkHeaders);
+  directory_.RegisterClient(*this);
   try {
     readOnlyFiles_ = table_->ReadOnly();
     const TDataFileHeader& header = table_->Header();
-    fields_ = std::make_unique<TRecordFields>(table_->Fields(), header.recordSize, header.localeID,
-                                              directory_.Engine().Errors(), table_->TableName());
+    TEngineErrors& errors = directory_.Engine().Errors();
+    fields_ = std::make_unique<TRecordFields>(table_->Fields(), header.recordSize, header.localeID, errors,
+                                              table_->TableName());
     currentRecord_.assign(fields_->InMemoryRecordSize(), 0);
     beforeRecord_.assign(fields_->InMemoryRecordSize(), 0);
+    defaults_ = std::make_unique<TRecordDefaults>(*fields_, errors);
+    constraints_ = std::make_unique<TRecordConstraints>(*fields_, errors);
+    for (const TFieldDescriptor& field : fields_->Fields()) {
+      if (field.type == kTypeInteger && field.subtype == kSubtypeAutoInc && !field.computed) {
+        autoIncFields_.push_back(field.number);
+      }
+    }
+    indexes_ = std::make_unique<TTableIndexes>(*table_, *fields_);
+    blobOwner_ = std::make_unique<TTableBlobs>(*table_);
+    blobs_ = std::make_unique<TOpenBlobs>(*blobOwner_);
     SelectIndex(mode.naturalOrder ? kNaturalOrderSlot : kPrimaryIndexSlot);
     stamps_ = StampsNow();
     Run([&] {
@@ -45,6 +61,14 @@ void TDataCursor::CloseCursor() {
   struct TForget {
     TDataCursor& cursor;
     ~TForget() {
+      cursor.directory_.UnregisterClient(cursor);
+      cursor.blobs_.reset();
+      cursor.blobOwner_.reset();
+      cursor.indexes_.reset();
+      cursor.constraints_.reset();
+      cursor.defaults_.reset();
+      cursor.autoIncFields_.clear();
+      cursor.editBegun_ = false;
       cursor.table_ = nullptr;
       cursor.order_.reset();
       cursor.indexOrder_ = nullptr;
@@ -97,6 +121,10 @@ void TDataCursor::CheckRecordSpan(std::span<const std::uint8_t> record) const {
   if (!record.empty() && record.size() != currentRecord_.size()) {
     throw std::invalid_argument("a record buffer holds RecordSize() bytes");
   }
+}
+
+void TDataCursor::RequireRecordSize(std::span<const std::uint8_t> record) const {
+  if (record.size() != currentRecord_.size()) throw std::invalid_argument("a record buffer holds RecordSize() bytes");
 }
 
 void TDataCursor::CopyOut(std::span<std::uint8_t> record) const {

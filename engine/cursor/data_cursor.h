@@ -14,6 +14,8 @@
 
 #include "engine/common/records_bitmap.h"
 #include "engine/common/safe_object.h"
+#include "engine/cursor/change_hooks.h"
+#include "engine/cursor/change_undo.h"
 #include "engine/cursor/cursor_order.h"
 #include "engine/cursor/index_order.h"
 #include "engine/cursor/table_index.h"
@@ -21,8 +23,14 @@
 #include "engine/storage/data_table.h"
 #include "engine/storage/field_value.h"
 #include "engine/storage/field_values.h"
+#include "engine/storage/open_blobs.h"
+#include "engine/storage/table_blobs.h"
 
 namespace kura {
+
+class TRecordConstraints;
+class TRecordDefaults;
+class TTableIndexes;
 
 // How a cursor opens its table.
 struct TCursorOpenMode {
@@ -34,6 +42,27 @@ struct TCursorOpenMode {
   bool checkHeaders = false;
   // Physical order of the record slots instead of the primary index.
   bool naturalOrder = false;
+};
+
+struct TInsertOptions {
+  // The cursor moves to the new record; otherwise it stays on its record.
+  bool reposition = true;
+  // The record's header bytes (free-chain link, hash) are written as given.
+  bool keepHeader = false;
+  // AutoInc fields keep what they hold, null included.
+  bool keepAutoInc = false;
+  // No unique index is searched first; a duplicate still fails the change (9729).
+  bool skipUniqueCheck = false;
+  bool computeHash = true;
+};
+
+struct TUpdateOptions {
+  // In pessimistic locking, the edit's record lock ends with the update.
+  bool unlock = true;
+  bool skipUniqueCheck = false;
+  // The cursor follows the record to its new place; otherwise it stays at the old place,
+  // on the record that follows it there.
+  bool reposition = true;
 };
 
 // Records read ahead: requests for more than one record, and the records they added.
@@ -55,7 +84,7 @@ struct TReadAheadStatistics {
 //
 // Record buffers passed in are record images of RecordSize() bytes. Used by one thread at
 // a time; handed out as a handle (TSafeObject).
-class TDataCursor : public TSafeObject {
+class TDataCursor : public TSafeObject, private TDirectoryClient {
  public:
   // Active index slots besides 0 (primary) and 1..30 (secondary).
   static constexpr std::uint8_t kNaturalOrderSlot = 255;
@@ -173,6 +202,59 @@ class TDataCursor : public TSafeObject {
 
   const TReadAheadStatistics& ReadAheadStatistics() const noexcept { return readAhead_; }
 
+  // --- Record changes (cursor_changes.cpp)
+  //
+  // Each change is one unit under the table's write lock (then the record's lock):
+  // checks, slot, every index, BLOBs, headers, committed before the locks are released (a
+  // shared table writes it at once; an exclusive one, or one in a transaction, keeps it in
+  // its caches). A failure before the commit changes nothing: the locks are released and
+  // the table's caches lose what the change had put there. Around each change run the
+  // triggers and, on failure, the error handler (SetChangeHooks); EChangeAborted when the
+  // handler ends the change. A read-only cursor refuses every change (11013).
+
+  // Zeroes the record and sets every field that has a default.
+  void InitNewRecord(std::span<std::uint8_t> record) const;
+  // Writes `record` as a new record: AutoInc fields that are null get the last value + 1
+  // (an explicit larger value raises the table's last value), the next RecordID, the
+  // record hash; constraints (9732, 9730, 9731) and unique indexes (9729) are checked
+  // before anything is written. Afterwards `record` holds the record as written.
+  void InsertRecord(std::span<std::uint8_t> record, const TInsertOptions& options = {});
+  // Writes `record` over the current record (8709 without one). The record must still be
+  // as the edit found it (GetCurrentRecord with lock; else as the cursor read it), or 8708.
+  // Pessimistic locking needs the record's lock (taken here when the edit took none);
+  // optimistic locking takes it for the update only. AutoInc values are not assigned
+  // again. Afterwards `record` holds the record as written.
+  void UpdateRecord(std::span<std::uint8_t> record, const TUpdateOptions& options = {});
+  // Deletes the current record (8709 without one), which must still be as `callersCopy`
+  // (else the cursor's record) shows it (8708). The cursor moves to the nearest record.
+  void DeleteRecord(std::span<const std::uint8_t> callersCopy = {});
+  // Ends an edit without writing: the edit's record lock is released, the record as the
+  // edit found it forgotten and every open BLOB image dropped with its changes.
+  void CancelEdit();
+  // The value this cursor's session last gave an AutoInc field.
+  std::int32_t LastAutoIncValue() const;
+
+  // Handlers shared by the cursors of an engine component; null for none.
+  void SetChangeHooks(std::shared_ptr<const TChangeHooks> hooks) noexcept { changeHooks_ = std::move(hooks); }
+  // Without triggers neither the triggers nor the error handler are called.
+  void SetTriggersEnabled(bool enabled) noexcept { triggersEnabled_ = enabled; }
+  bool TriggersEnabled() const noexcept { return triggersEnabled_; }
+  // Written records keep the RecordID they hold instead of taking the next one.
+  void SetKeepRecordIDs(bool keep) noexcept { keepRecordIDs_ = keep; }
+
+  // --- BLOBs (cursor_blobs.cpp; see TOpenBlobs)
+
+  // Opens the value of a BLOB field of `record` (which must stay in place while open); its
+  // handle replaces the reference in the record until the record is written or the image
+  // freed. Changes reach the file only when the record is inserted or updated.
+  TOpenedBlob OpenBlob(std::uint16_t fieldNumber, std::span<std::uint8_t> record, TBlobOpenMode mode);
+  std::uint32_t ReadBlob(TBlobHandle handle, std::uint32_t offset, std::span<std::uint8_t> dest) const;
+  void WriteBlob(TBlobHandle handle, std::uint32_t offset, std::span<const std::uint8_t> source);
+  void TruncateBlob(TBlobHandle handle, std::uint32_t length);
+  std::uint32_t GetBlobSize(TBlobHandle handle) const;
+  void FreeBlob(TBlobHandle handle);
+  void FreeAllBlobs() noexcept;
+
  private:
   // Where the cursor stands relative to its current record after the record it was on
   // vanished: on the crack before it (Next yields it) or after it (Prior yields it).
@@ -222,8 +304,12 @@ class TDataCursor : public TSafeObject {
   void RequireOpen() const;
   [[noreturn]] void Raise(std::uint16_t code) const;
   void CheckRecordSpan(std::span<const std::uint8_t> record) const;
+  // As CheckRecordSpan, an empty span refused too.
+  void RequireRecordSize(std::span<const std::uint8_t> record) const;
   void CopyOut(std::span<std::uint8_t> record) const;
   void CloseQuietly() noexcept;
+  // The directory closes: so does the cursor.
+  void CloseForDirectory() noexcept override { CloseQuietly(); }
 
   // --- Synchronisation (data_cursor.cpp)
 
@@ -271,6 +357,67 @@ class TDataCursor : public TSafeObject {
   std::uint16_t StateCode() const;
   std::uint16_t ReadCurrentForEdit(std::span<std::uint8_t> record);
 
+  // --- Record changes (cursor_changes.cpp)
+
+  class TChangeScope;
+
+  // Runs one change, and again while the error handler answers daRetry (not once the
+  // change was committed). `attempt(committed)` sets `committed` when its commit is done.
+  template <typename Attempt>
+  void RunChange(TChangeErrorKind kind, std::span<std::uint8_t> record, std::int32_t recordNumber, Attempt&& attempt);
+  bool HooksActive() const noexcept { return triggersEnabled_ && changeHooks_ != nullptr; }
+  void CallTrigger(TTriggerKind kind, std::span<const std::uint8_t> oldRecord, std::span<std::uint8_t> newRecord,
+                   std::int32_t recordNumber);
+  TDataAction AskErrorHandler(TChangeErrorKind kind, std::span<std::uint8_t> record, std::int32_t recordNumber);
+  void RequireWritable() const;
+  void RequireChangeRecord(std::span<const std::uint8_t> record) const;
+  // The slot of the current record; 8709 without one.
+  std::uint32_t CurrentSlot() const;
+
+  // The steps under the locks; each returns after its commit.
+  std::uint32_t WriteNewRecord(TChangeScope& change, std::vector<std::uint8_t>& image, const TInsertOptions& options);
+  void WriteUpdatedRecord(TChangeScope& change, std::vector<std::uint8_t>& image, std::span<const std::uint8_t> before,
+                          std::uint32_t slot, const TUpdateOptions& options);
+  std::vector<std::uint8_t> WriteDeletion(TChangeScope& change, std::span<const std::uint8_t> callersCopy,
+                                          std::uint32_t slot);
+  // The record in `slot` as stored now, which must still be the caller's copy (unless the
+  // table is exclusive): 8708 when it was deleted or changed.
+  std::vector<std::uint8_t> StoredForChange(std::uint32_t slot, std::span<const std::uint8_t> callersCopy);
+  // AutoInc values for null fields (the next value, after 2147483647 comes 1) and the
+  // RecordID, in the image; the header takes them once the slot is taken (TakeCounters),
+  // which returns the AutoInc value the record carries.
+  bool AssignCounters(std::span<std::uint8_t> image, const TInsertOptions& options) const;
+  std::optional<std::int32_t> TakeCounters(std::span<const std::uint8_t> image, bool autoIncAssigned,
+                                           TChangeUndo& undo);
+  // The header's last RecordID and AutoInc value come back when the change is undone.
+  void SaveCounters(TChangeUndo& undo);
+  void StampImage(std::span<std::uint8_t> image, bool computeHash) const;
+  // BLOB fields of a new record hold open images or nothing: a stored reference would share
+  // another record's chain (9998), unless the record is copied with its header.
+  void CheckNewRecordBlobs(std::span<const std::uint8_t> image, bool keepHeader) const;
+  // BLOB fields of an update that the caller did not open keep the stored value, unless
+  // they were made null.
+  void KeepStoredBlobs(std::span<std::uint8_t> image, std::span<const std::uint8_t> stored) const;
+  // Frees the chains of `stored` that `image` no longer holds (every one when `image` is
+  // empty: a delete); returns whether any was freed.
+  bool FreeBlobChains(std::span<std::uint8_t> stored, std::span<const std::uint8_t> image, TChangeUndo& undo);
+  // Writes the record's changed BLOB images; returns whether the BLOB file changed.
+  bool StoreBlobs(std::span<std::uint8_t> image, TChangeUndo& undo);
+  TBufferPin PinSlot(std::uint32_t slot);
+  // The natural order's visible records follow a record added or removed.
+  void NoteRecordAdded(std::uint32_t slot);
+  void NoteRecordRemoved(std::uint32_t slot);
+  // After a change: on `record` (or, with `markCrack`, at its place when it is gone), the
+  // change stamps taken.
+  void PlaceAfterChange(std::span<const std::uint8_t> record, std::uint32_t slot, bool markCrack);
+  // A failed change: its traces leave the caches (undone, or the caches dropped and the
+  // headers read again) and the cursor resynchronises.
+  void DiscardChange(TChangeUndo& undo) noexcept;
+  // The record as the edit found it: the copy GetCurrentRecord with lock took, else the
+  // current record.
+  std::vector<std::uint8_t> EditBase() const;
+  void EndEdit() noexcept;
+
   // --- Locate (cursor_locate.cpp)
 
   using TRecordTest = std::function<bool(std::span<const std::uint8_t> record)>;
@@ -295,6 +442,19 @@ class TDataCursor : public TSafeObject {
   std::vector<std::uint8_t> currentRecord_;
   std::vector<std::uint8_t> beforeRecord_;
   std::uint32_t lockedRecord_ = 0;
+  // GetCurrentRecord with lock took the before copy for an edit.
+  bool editBegun_ = false;
+
+  // Record changes: rules read from the fields at open, the indexes, BLOB images, hooks.
+  std::unique_ptr<TRecordDefaults> defaults_;
+  std::unique_ptr<TRecordConstraints> constraints_;
+  std::vector<std::uint16_t> autoIncFields_;
+  std::unique_ptr<TTableIndexes> indexes_;
+  std::unique_ptr<TTableBlobs> blobOwner_;
+  std::unique_ptr<TOpenBlobs> blobs_;
+  std::shared_ptr<const TChangeHooks> changeHooks_;
+  bool triggersEnabled_ = true;
+  bool keepRecordIDs_ = false;
 
   std::uint8_t indexSlot_ = kNoIndexSlot;
   std::string indexName_;

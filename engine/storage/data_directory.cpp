@@ -105,6 +105,8 @@ TDataDirectory::TDataDirectory(TDataSession& session, std::string_view database)
 }
 
 TDataDirectory::~TDataDirectory() {
+  // Cursors first: they hand their tables back while everything still exists.
+  for (TDirectoryClient* client : std::exchange(clients_, {})) client->CloseForDirectory();
   if (inTransaction_) {
     try {
       Rollback();
@@ -371,6 +373,14 @@ std::string TDataDirectory::UniqueTableName() {
     if (!TableExists(name) && !TableExists(name, true)) return name;
   }
 }
+
+// --- Clients ---
+
+void TDataDirectory::RegisterClient(TDirectoryClient& client) {
+  if (std::ranges::find(clients_, &client) == clients_.end()) clients_.push_back(&client);
+}
+
+void TDataDirectory::UnregisterClient(TDirectoryClient& client) noexcept { std::erase(clients_, &client); }
 
 // --- Transactions ---
 

@@ -18,6 +18,17 @@ namespace kura {
 class TDataEngine;
 class TDataSession;
 
+// Something working on a directory's tables that must end before the directory does: the
+// cursors open on it. Closing the directory closes its clients first.
+class TDirectoryClient {
+ public:
+  // Ends the client's use of the directory (it unregisters itself); never fails.
+  virtual void CloseForDirectory() noexcept = 0;
+
+ protected:
+  ~TDirectoryClient() = default;
+};
+
 // One session's open database: a directory on disk, or the process's in-memory database
 // "Memory". It owns the session's open tables of the database (one TDataTable per table,
 // shared by the session's cursors and counted), its view of the lock file, and the
@@ -37,7 +48,7 @@ class TDataDirectory : public TSafeObject {
   // else the directory of that path (the current working directory when empty), which must
   // exist (11010). Opens, and first creates, the lock file; errors name the database as given.
   TDataDirectory(TDataSession& session, std::string_view database);
-  // Rolls back a running transaction, closes the tables and the lock file.
+  // Closes the clients, rolls back a running transaction, closes the tables and the lock file.
   ~TDataDirectory();
   TDataDirectory(const TDataDirectory&) = delete;
   TDataDirectory& operator=(const TDataDirectory&) = delete;
@@ -98,6 +109,13 @@ class TDataDirectory : public TSafeObject {
   TTableFileNames FileNamesOf(std::string_view tableName, bool temporary) const;
   std::size_t OpenTableCount() const noexcept { return tables_.size(); }
 
+  // --- Clients
+
+  // A client open on the directory until it unregisters; the directory closes it first.
+  void RegisterClient(TDirectoryClient& client);
+  void UnregisterClient(TDirectoryClient& client) noexcept;
+  std::size_t ClientCount() const noexcept { return clients_.size(); }
+
   // --- Transactions
 
   // All tables (an empty list), or only those named: takes the transaction bytes (10229)
@@ -152,6 +170,7 @@ class TDataDirectory : public TSafeObject {
   bool restrictedTransaction_ = false;
   // The slots whose transaction bytes a restricted transaction holds.
   std::vector<TDataTableLocks*> transactionSlots_;
+  std::vector<TDirectoryClient*> clients_;
 };
 
 }  // namespace kura
