@@ -1,0 +1,118 @@
+#include "bench/kura_records.h"
+
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+#include "engine/storage/field_types.h"
+#include "engine/storage/index_descriptor.h"
+
+namespace kura::bench {
+namespace {
+
+constexpr std::string_view kTableName = "Records";
+constexpr std::string_view kNameIndex = "Name";
+constexpr std::uint16_t kIdField = 1;
+constexpr std::uint16_t kNameField = 2;
+constexpr std::uint16_t kAmountField = 3;
+constexpr std::uint16_t kDayField = 4;
+// SQLite's page size, for index pages.
+constexpr std::uint32_t kIndexPageSize = 4096;
+constexpr std::uint32_t kBlobBlockSize = 512;
+
+TTableDefinition RecordsDefinition() {
+  TTableDefinition definition;
+  TTableCreationParameters& parameters = definition.parameters;
+  parameters.indexPageSize = kIndexPageSize;
+  parameters.blobBlockSize = kBlobBlockSize;
+  parameters.fields = {
+      TFieldDescriptor{.number = kIdField, .name = "Id", .type = kTypeInteger},
+      TFieldDescriptor{.number = kNameField, .name = "Name", .type = kTypeString, .declaredSize = kNameSize},
+      TFieldDescriptor{.number = kAmountField, .name = "Amount", .type = kTypeFloat},
+      TFieldDescriptor{.number = kDayField, .name = "Day", .type = kTypeDate},
+  };
+  const TIndexField id[] = {{.number = kIdField}};
+  const TIndexField name[] = {{.number = kNameField}};
+  definition.primaryIndex = MakeIndexDescriptor("", id, true, false, TIndexCompression::icNone, parameters.fields);
+  definition.secondaryIndexes = {
+      MakeIndexDescriptor(kNameIndex, name, false, false, TIndexCompression::icNone, parameters.fields)};
+  return definition;
+}
+
+void AddRecord(const TRecordFields& fields, std::span<const std::uint8_t> record, TRecordDigest& digest) {
+  digest.Add(static_cast<std::int32_t>(std::get<std::int64_t>(fields.GetField(kIdField, record))),
+             std::get<std::string>(fields.GetField(kNameField, record)),
+             std::get<double>(fields.GetField(kAmountField, record)),
+             std::get<TDateValue>(fields.GetField(kDayField, record)).dayNumber);
+}
+
+}  // namespace
+
+void ConfigureKuraEngine(TDataEngine& engine) {
+  engine.SetMaxTableDataBufferSize(static_cast<std::uint32_t>(kCacheBytes / 2));
+  engine.SetMaxTableIndexBufferSize(static_cast<std::uint32_t>(kCacheBytes / 2));
+}
+
+TKuraSession::TKuraSession(TDataEngine& engine, const std::string& directory)
+    : engine_(engine), session_(engine.CreateSession("bench")) {
+  try {
+    directory_ = &session_->OpenDatabase(directory);
+  } catch (...) {
+    engine_.FreeSession(session_);
+    throw;
+  }
+}
+
+TKuraSession::~TKuraSession() { engine_.FreeSession(session_); }
+
+TKuraWriter::TKuraWriter(TDataEngine& engine, const std::string& directory, TWriteMode mode)
+    : session_(engine, directory), cursor_(session_.Directory()) {
+  TDataDirectory& database = session_.Directory();
+  database.CloseTable(database.CreateTable(kTableName, RecordsDefinition()));
+  cursor_.OpenCursor(kTableName, {.exclusive = mode == TWriteMode::wmExclusive});
+}
+
+void TKuraWriter::Insert(std::span<const TSampleRecord> records) {
+  const TRecordFields& fields = cursor_.Fields();
+  std::vector<std::uint8_t> record(cursor_.RecordSize());
+  for (const TSampleRecord& sample : records) {
+    cursor_.InitNewRecord(record);
+    fields.SetField(kIdField, record, std::int64_t{sample.id});
+    fields.SetField(kNameField, record, sample.name);
+    fields.SetField(kAmountField, record, sample.amount);
+    fields.SetField(kDayField, record, TDateValue{sample.day});
+    // Like an SQL INSERT, the write leaves the cursor where it was.
+    cursor_.InsertRecord(record, {.reposition = false});
+  }
+}
+
+void TKuraWriter::Close() { cursor_.CloseCursor(); }
+
+TKuraReader::TKuraReader(TDataEngine& engine, const std::string& directory)
+    : session_(engine, directory), byName_(session_.Directory()), byId_(session_.Directory()) {
+  byName_.OpenCursor(kTableName);
+  byName_.SetIndexByName(kNameIndex);
+  byId_.OpenCursor(kTableName);
+}
+
+TRecordDigest TKuraReader::ScanByName() {
+  TRecordDigest digest;
+  for (byName_.First(); !byName_.Eof(); byName_.Next()) AddRecord(byName_.Fields(), byName_.CurrentRecord(), digest);
+  return digest;
+}
+
+TRecordDigest TKuraReader::Lookup(std::span<const std::int32_t> keys) {
+  TRecordDigest digest;
+  for (const std::int32_t key : keys) {
+    const TFieldValue value = std::int64_t{key};
+    if (!byId_.FindKey(byId_.SearchKey({&value, 1}), false)) {
+      throw std::runtime_error("Kura lost the record " + std::to_string(key));
+    }
+    AddRecord(byId_.Fields(), byId_.CurrentRecord(), digest);
+  }
+  return digest;
+}
+
+std::int64_t TKuraReader::Count() { return byId_.RecordCount(); }
+
+}  // namespace kura::bench

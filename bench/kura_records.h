@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "bench/sample_records.h"
+#include "bench/workload.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/storage/data_engine.h"
+#include "engine/storage/data_session.h"
+
+// The workload on Kura: the records table with its primary index on Id and the secondary
+// index "Name", written through a cursor in a table mode, and the three reads.
+namespace kura::bench {
+
+// Settings of the process's one engine, made before its first session: the cache budget
+// of the comparison.
+void ConfigureKuraEngine(TDataEngine& engine);
+
+// A session of the engine with a database directory open, freed with the object.
+class TKuraSession {
+ public:
+  TKuraSession(TDataEngine& engine, const std::string& directory);
+  ~TKuraSession();
+  TKuraSession(const TKuraSession&) = delete;
+  TKuraSession& operator=(const TKuraSession&) = delete;
+
+  TDataDirectory& Directory() const noexcept { return *directory_; }
+
+ private:
+  TDataEngine& engine_;
+  TDataSession* session_ = nullptr;
+  TDataDirectory* directory_ = nullptr;
+};
+
+// A new table "Records" in the directory and a cursor on it in the mode: exclusive
+// (changes cached until the close) or shared (each change written at once).
+class TKuraWriter {
+ public:
+  TKuraWriter(TDataEngine& engine, const std::string& directory, TWriteMode mode);
+
+  void Insert(std::span<const TSampleRecord> records);
+  // Closes the cursor and with it the table, writing what is cached.
+  void Close();
+
+ private:
+  TKuraSession session_;
+  TDataCursor cursor_;
+};
+
+// Cursors on a filled table opened shared (the session's default change detection): one
+// in the primary index, one in "Name".
+class TKuraReader {
+ public:
+  TKuraReader(TDataEngine& engine, const std::string& directory);
+
+  // Every record in name order.
+  TRecordDigest ScanByName();
+  // The record of each key; a missing one raises std::runtime_error.
+  TRecordDigest Lookup(std::span<const std::int32_t> keys);
+  std::int64_t Count();
+
+ private:
+  TKuraSession session_;
+  // Declared after the session: closed before it goes.
+  TDataCursor byName_;
+  TDataCursor byId_;
+};
+
+}  // namespace kura::bench

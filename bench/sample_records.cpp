@@ -1,0 +1,95 @@
+#include "bench/sample_records.h"
+
+#include <algorithm>
+#include <bit>
+#include <functional>
+#include <numeric>
+#include <random>
+
+#include "engine/storage/calendar.h"
+
+namespace kura::bench {
+namespace {
+
+// Fixed: every run stores and looks up the same records.
+constexpr std::uint64_t kRecordSeed = 20261213;
+constexpr std::uint64_t kLookupSeed = 1213;
+constexpr std::size_t kMinNameLength = 8;
+constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+std::int32_t DayOf(std::int32_t year, std::uint32_t month, std::uint32_t day) {
+  return *DayNumberOf({.year = year, .month = month, .day = day});
+}
+
+}  // namespace
+
+std::vector<TSampleRecord> MakeSampleRecords(std::size_t count) {
+  std::mt19937_64 random(kRecordSeed);
+  std::vector<std::int32_t> ids(count);
+  std::iota(ids.begin(), ids.end(), 1);
+  std::shuffle(ids.begin(), ids.end(), random);
+
+  std::uniform_int_distribution<std::size_t> nameLength(kMinNameLength, kNameSize);
+  std::uniform_int_distribution<std::size_t> letter(0, kLetters.size() - 1);
+  std::uniform_real_distribution<double> amount(-1e6, 1e6);
+  std::uniform_int_distribution<std::int32_t> day(DayOf(1990, 1, 1), DayOf(2030, 12, 31));
+
+  std::vector<TSampleRecord> records;
+  records.reserve(count);
+  for (const std::int32_t id : ids) {
+    std::string name(nameLength(random), ' ');
+    for (char& character : name) character = kLetters[letter(random)];
+    records.push_back({.id = id, .name = std::move(name), .amount = amount(random), .day = day(random)});
+  }
+  return records;
+}
+
+std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records, std::size_t count) {
+  std::mt19937_64 random(kLookupSeed);
+  std::uniform_int_distribution<std::size_t> position(0, records.size() - 1);
+  std::vector<std::int32_t> keys(count);
+  for (std::int32_t& key : keys) key = records[position(random)].id;
+  return keys;
+}
+
+void TRecordDigest::Add(std::int32_t id, std::string_view name, double amount, std::int32_t day) {
+  ++count_;
+  Mix(static_cast<std::uint32_t>(id));
+  Mix(std::hash<std::string_view>{}(name));
+  Mix(std::bit_cast<std::uint64_t>(amount));
+  Mix(static_cast<std::uint32_t>(day));
+}
+
+void TRecordDigest::Mix(std::uint64_t value) {
+  // FNV-1a over 64-bit words: cheap and order-sensitive.
+  constexpr std::uint64_t kPrime = 0x100000001b3;
+  hash_ = (hash_ ^ value) * kPrime;
+}
+
+TRecordDigest ScanByNameDigest(std::span<const TSampleRecord> records) {
+  // Equal names keep insertion order in both engines: Kura's non-unique index ends its keys
+  // with the RecordID, SQLite's index entries with the rowid, both counting inserts.
+  std::vector<std::size_t> order(records.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return records[a].name < records[b].name; });
+  TRecordDigest digest;
+  for (const std::size_t index : order) {
+    const TSampleRecord& record = records[index];
+    digest.Add(record.id, record.name, record.amount, record.day);
+  }
+  return digest;
+}
+
+TRecordDigest LookupDigest(std::span<const TSampleRecord> records, std::span<const std::int32_t> keys) {
+  std::vector<const TSampleRecord*> byId(records.size() + 1, nullptr);
+  for (const TSampleRecord& record : records) byId.at(static_cast<std::size_t>(record.id)) = &record;
+  TRecordDigest digest;
+  for (const std::int32_t key : keys) {
+    const TSampleRecord& record = *byId.at(static_cast<std::size_t>(key));
+    digest.Add(record.id, record.name, record.amount, record.day);
+  }
+  return digest;
+}
+
+}  // namespace kura::bench

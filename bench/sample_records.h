@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The records both engines store, drawn from a fixed seed so that every run and both sides
+// see the same data, and the digests that tell whether an engine gave back what it stored.
+namespace kura::bench {
+
+inline constexpr std::size_t kNameSize = 30;
+
+struct TSampleRecord {
+  // Unique: a permutation of 1..count, so inserts hit the primary index in random order.
+  std::int32_t id = 0;
+  // 8 to 30 ASCII letters: byte order equals both engines' text order.
+  std::string name;
+  double amount = 0;
+  // Days since 0001-01-01 (day 1), between 1990 and 2030.
+  std::int32_t day = 0;
+};
+
+// `count` records in insertion order.
+std::vector<TSampleRecord> MakeSampleRecords(std::size_t count);
+// `count` keys drawn from the records' ids (repeats possible).
+std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records, std::size_t count);
+
+// An order-sensitive digest of the records an operation read: two reads agree when they
+// returned the same records with the same values in the same order.
+class TRecordDigest {
+ public:
+  void Add(std::int32_t id, std::string_view name, double amount, std::int32_t day);
+  std::uint64_t Count() const noexcept { return count_; }
+  friend bool operator==(const TRecordDigest&, const TRecordDigest&) = default;
+
+ private:
+  void Mix(std::uint64_t value);
+
+  std::uint64_t count_ = 0;
+  std::uint64_t hash_ = 0;
+};
+
+// What each read must return.
+TRecordDigest ScanByNameDigest(std::span<const TSampleRecord> records);
+TRecordDigest LookupDigest(std::span<const TSampleRecord> records, std::span<const std::int32_t> keys);
+
+}  // namespace kura::bench

@@ -1,0 +1,111 @@
+#include "bench/sqlite_records.h"
+
+#include <stdexcept>
+
+namespace kura::bench {
+namespace {
+
+// INT (not INTEGER) PRIMARY KEY keeps the rowid table apart from a unique index on id:
+// records in insertion order plus two index b-trees, as Kura's data file with its
+// primary and secondary index.
+constexpr std::string_view kSchema =
+    "CREATE TABLE records(id INT NOT NULL PRIMARY KEY, name TEXT, amount REAL, day INTEGER);"
+    "CREATE INDEX records_name ON records(name);";
+constexpr std::string_view kPrimaryIndex = "sqlite_autoindex_records_1";
+constexpr std::string_view kNameIndex = "records_name";
+
+constexpr std::string_view kInsert = "INSERT INTO records(id, name, amount, day) VALUES (?1, ?2, ?3, ?4)";
+constexpr std::string_view kScan = "SELECT id, name, amount, day FROM records ORDER BY name";
+constexpr std::string_view kLookup = "SELECT id, name, amount, day FROM records WHERE id = ?1";
+constexpr std::string_view kCount = "SELECT count(*) FROM records";
+
+// The same cache memory as Kura's data and index caches together (negative: KiB).
+const std::string kCacheSize = "PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024) + ";";
+
+void AddRow(const TSqliteStatement& statement, TRecordDigest& digest) {
+  digest.Add(static_cast<std::int32_t>(statement.Integer(0)), statement.Text(1), statement.Real(2),
+             static_cast<std::int32_t>(statement.Integer(3)));
+}
+
+// Refuses a plan that would not read through the index the comparison is about.
+void RequireIndex(TSqliteDatabase& database, std::string_view sql, std::string_view index) {
+  const std::string plan = database.QueryPlan(sql);
+  if (plan.find("INDEX " + std::string(index)) == std::string::npos) {
+    throw std::runtime_error("SQLite does not use " + std::string(index) + " for " + std::string(sql) + ": " + plan);
+  }
+}
+
+void SetUp(TSqliteDatabase& database, TWriteMode mode) {
+  database.Execute(kCacheSize);
+  // Neither Kura mode forces anything to disk.
+  database.Execute("PRAGMA synchronous = OFF;");
+  if (mode == TWriteMode::wmExclusive) database.Execute("PRAGMA locking_mode = EXCLUSIVE;");
+  database.Execute(std::string(kSchema));
+}
+
+}  // namespace
+
+TSqliteWriter::TSqliteWriter(const std::string& path, TWriteMode mode) : mode_(mode) {
+  database_.emplace(path);
+  SetUp(*database_, mode);
+  insert_.emplace(*database_, kInsert);
+}
+
+void TSqliteWriter::Insert(std::span<const TSampleRecord> records) {
+  // Exclusive: one transaction, written when the cache needs room and at the commit.
+  // Shared: autocommit, one transaction (journal, locks, page writes) per record.
+  const bool oneTransaction = mode_ == TWriteMode::wmExclusive;
+  if (oneTransaction) database_->Execute("BEGIN;");
+  for (const TSampleRecord& record : records) {
+    insert_->Bind(1, std::int64_t{record.id});
+    insert_->Bind(2, std::string_view(record.name));
+    insert_->Bind(3, record.amount);
+    insert_->Bind(4, std::int64_t{record.day});
+    insert_->Step();
+    insert_->Reset();
+  }
+  if (oneTransaction) database_->Execute("COMMIT;");
+}
+
+void TSqliteWriter::Close() {
+  insert_.reset();
+  database_.reset();
+}
+
+TSqliteReader::TSqliteReader(const std::string& path)
+    : database_(path), scan_(database_, kScan), lookup_(database_, kLookup), count_(database_, kCount) {
+  database_.Execute(kCacheSize);
+  RequireIndex(database_, kScan, kNameIndex);
+  RequireIndex(database_, kLookup, kPrimaryIndex);
+}
+
+TRecordDigest TSqliteReader::ScanByName() {
+  TRecordDigest digest;
+  while (scan_.Step()) AddRow(scan_, digest);
+  scan_.Reset();
+  return digest;
+}
+
+TRecordDigest TSqliteReader::Lookup(std::span<const std::int32_t> keys) {
+  // One read transaction: one shared lock and one change check for all keys, as Kura's
+  // cursor checks for other users' changes only when it must read from the files.
+  database_.Execute("BEGIN;");
+  TRecordDigest digest;
+  for (const std::int32_t key : keys) {
+    lookup_.Bind(1, std::int64_t{key});
+    if (!lookup_.Step()) throw std::runtime_error("SQLite lost the record " + std::to_string(key));
+    AddRow(lookup_, digest);
+    lookup_.Reset();
+  }
+  database_.Execute("COMMIT;");
+  return digest;
+}
+
+std::int64_t TSqliteReader::Count() {
+  count_.Step();
+  const std::int64_t count = count_.Integer(0);
+  count_.Reset();
+  return count;
+}
+
+}  // namespace kura::bench

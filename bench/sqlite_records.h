@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "bench/sample_records.h"
+#include "bench/sqlite_database.h"
+#include "bench/workload.h"
+
+// The workload on SQLite: the records table with the same two indexes as Kura's, written
+// in the durability of a Kura write mode, and the three reads.
+namespace kura::bench {
+
+// A new database file with the empty table and its indexes, connected and set up for the
+// mode; the insert statement is prepared.
+class TSqliteWriter {
+ public:
+  TSqliteWriter(const std::string& path, TWriteMode mode);
+
+  void Insert(std::span<const TSampleRecord> records);
+  // Commits what is pending and closes the connection.
+  void Close();
+
+ private:
+  TWriteMode mode_;
+  // Empty once closed.
+  std::optional<TSqliteDatabase> database_;
+  std::optional<TSqliteStatement> insert_;
+};
+
+// A connection to a filled database with the read statements prepared; each read runs in
+// one read transaction.
+class TSqliteReader {
+ public:
+  explicit TSqliteReader(const std::string& path);
+
+  // Every record in name order.
+  TRecordDigest ScanByName();
+  // The record of each key; a missing one raises std::runtime_error.
+  TRecordDigest Lookup(std::span<const std::int32_t> keys);
+  std::int64_t Count();
+
+ private:
+  TSqliteDatabase database_;
+  TSqliteStatement scan_;
+  TSqliteStatement lookup_;
+  TSqliteStatement count_;
+};
+
+}  // namespace kura::bench

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// What both engines are asked to do, and on what terms.
+namespace kura::bench {
+
+// Benchmarks are named "<work>/<engine>".
+inline constexpr std::string_view kKuraName = "kura";
+inline constexpr std::string_view kSqliteName = "sqlite";
+
+inline constexpr std::size_t kRecordCount = 100000;
+inline constexpr std::size_t kLookupCount = 10000;
+
+// The cache memory each engine may use for the table: SQLite's page cache of the
+// connection, Kura's data and index caches of the table (half each).
+inline constexpr std::size_t kCacheBytes = std::size_t{2} << 20;
+
+// How the records reach the files.
+enum class TWriteMode {
+  // The only user: changes stay in the caches until they need room or the table closes;
+  // nothing is forced to disk.
+  wmExclusive,
+  // Other users may look: every change is written to the files (to the operating
+  // system, not forced to disk) before the next begins.
+  wmShared,
+};
+
+}  // namespace kura::bench
