@@ -5,18 +5,20 @@
 #include "tools/kura/command.h"
 #include "tools/kura/create_command.h"
 #include "tools/kura/drop_command.h"
+#include "tools/kura/dump_command.h"
 #include "tools/kura/empty_command.h"
 #include "tools/kura/help_command.h"
 #include "tools/kura/info_command.h"
+#include "tools/kura/load_command.h"
 #include "tools/kura/locales_command.h"
 #include "tools/kura/rename_command.h"
 
 namespace kura::tool {
 namespace {
 
-constexpr std::array<const TCommand*, 8> kCommands = {&kInfoCommand,   &kCheckCommand,   &kCreateCommand,
-                                                      &kEmptyCommand,  &kDropCommand,    &kRenameCommand,
-                                                      &kLocalesCommand, &kHelpCommand};
+constexpr std::array<const TCommand*, 10> kCommands = {
+    &kInfoCommand, &kCheckCommand,  &kCreateCommand,  &kLoadCommand,    &kDumpCommand,
+    &kEmptyCommand, &kDropCommand, &kRenameCommand, &kLocalesCommand, &kHelpCommand};
 
 }  // namespace
 

@@ -1,0 +1,18 @@
+# kura load and kura dump: records through cursors (included by this folder's CMakeLists.txt).
+target_sources(kura_tool PRIVATE
+  cursor_field_values.cpp
+  dump_command.cpp
+  load_command.cpp
+)
+target_link_libraries(kura_tool PUBLIC kura_engine_cursor)
+
+kura_add_test_suite(kura_data_commands_test LABEL kura
+  SOURCES
+    kura_load_dump_test.cpp
+    kura_run_test_support.cpp
+  LIBS kura_tool)
+
+if(KURA_BUILD_TESTS)
+  add_dependencies(kura_data_commands_test kura)
+  target_compile_definitions(kura_data_commands_test PRIVATE KURA_EXECUTABLE="$<TARGET_FILE:kura>")
+endif()

@@ -1,0 +1,97 @@
+#include "tools/kura/dump_command.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "platform/text/charset.h"
+#include "tools/kura/command_arguments.h"
+#include "tools/kura/cursor_field_values.h"
+#include "tools/kura/field_text.h"
+#include "tools/kura/option_values.h"
+#include "tools/kura/password_option.h"
+#include "tools/kura/record_text.h"
+#include "tools/kura/tool_database.h"
+
+namespace kura::tool {
+namespace {
+
+constexpr std::string_view kPasswordOption = "--password";
+constexpr std::string_view kIndexOption = "--index";
+constexpr std::string_view kNaturalFlag = "--natural";
+constexpr std::array<std::string_view, 2> kValueOptions = {kPasswordOption, kIndexOption};
+
+constexpr std::string_view kDumpHelp =
+    "Writes the records of the table TABLE of the database directory DIR to standard\n"
+    "output as UTF-8 text: a first line naming every field in field order, then one line\n"
+    "per record, values separated by tabs (\\N for NULL; see docs/kura-text-format.md).\n"
+    "BLOB, Memo and Graphic fields are written with their contents. \"kura load\" reads\n"
+    "the output back into an equal table (AutoInc values included).\n"
+    "\n"
+    "Options:\n"
+    "  --index NAME   The records in the order of the secondary index NAME (default: the\n"
+    "                 primary index).\n"
+    "  --natural      The records in the order of their record slots.\n"
+    "  --password P   The password of an encrypted table (or KURA_PASSWORD).\n"
+    "\n"
+    "The table is read under its read lock, so the output is one consistent state even\n"
+    "while others change the table. An unknown index gives engine error 10022.\n";
+
+// Holds the table's read lock: writers of other sessions and processes wait.
+class TReadLock {
+ public:
+  explicit TReadLock(TDataTable& table) : table_(table) { table_.BeginRead(); }
+  ~TReadLock() { table_.EndRead(); }
+  TReadLock(const TReadLock&) = delete;
+  TReadLock& operator=(const TReadLock&) = delete;
+
+ private:
+  TDataTable& table_;
+};
+
+void WriteRecords(TDataCursor& cursor, std::ostream& out) {
+  std::vector<TFieldDescriptor> fields;
+  for (const TFieldDescriptor& field : cursor.Fields().Fields()) {
+    if (!field.computed) fields.push_back(field);
+  }
+  out << FormatHeaderLine(fields) << '\n';
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  std::vector<std::string> texts(fields.size());
+  cursor.First();
+  for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0; code = cursor.Next(record)) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      texts[i] = FieldValueToText(fields[i], ReadFieldValue(cursor, fields[i], record));
+    }
+    out << JoinFields(texts) << '\n';
+  }
+}
+
+int RunDump(TCommandContext& context) {
+  std::vector<std::string> remaining = context.arguments;
+  const bool natural = TakeFlag(remaining, kNaturalFlag);
+  const TParsedArguments arguments = ParseArguments(remaining, kValueOptions);
+  if (arguments.positionals.size() != 1) throw EUsageError("dump takes one table name");
+  const auto index = arguments.options.find(kIndexOption);
+  if (natural && index != arguments.options.end()) throw EUsageError("give either --index or --natural");
+
+  TToolDatabase tool(arguments.positionals.front(), PasswordFrom(arguments, kPasswordOption));
+  TDataCursor cursor(tool.Database());
+  cursor.OpenCursor(tool.TableName(), {.readOnly = true, .naturalOrder = natural});
+  const TReadLock readLock(cursor.Table());
+  if (index != arguments.options.end()) cursor.SetIndexByName(platform::Utf8ToCp932(index->second));
+  WriteRecords(cursor, context.out);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+const TCommand kDumpCommand{
+    .name = "dump",
+    .synopsis = "dump [--password P] [--index NAME | --natural] DIR/TABLE",
+    .summary = "Write the records of a table as tab-separated text",
+    .help = kDumpHelp,
+    .run = RunDump,
+};
+
+}  // namespace kura::tool
