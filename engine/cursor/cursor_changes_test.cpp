@@ -97,6 +97,13 @@ class RecordChangesTest : public table_test::TablesTest {
 
 class RecordChangesUseTest : public RecordChangesTest, public ::testing::WithParamInterface<TUse> {};
 
+// "<prefix><number>", appended: GCC 12's release build warns on a false overlap for
+// literal + string.
+std::string Numbered(std::string prefix, long number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
@@ -109,7 +116,7 @@ TEST_P(RecordChangesUseTest, InsertsUpdatesAndDeletesKeepEveryIndexInStep) {
     TDataCursor cursor(database_);
     Open(cursor, GetParam());
     for (int i = 0; i < 120; ++i) {
-      const TItem item{.name = "N" + std::to_string(1000 + i * 37 % 120), .count = i % 5, .city = kCities[i % 5]};
+      const TItem item{.name = Numbered("N", 1000 + i * 37 % 120), .count = i % 5, .city = kCities[i % 5]};
       InsertItem(cursor, item);
       expected.push_back(item);
       expected.back().serial = i + 1;
@@ -126,7 +133,7 @@ TEST_P(RecordChangesUseTest, InsertsUpdatesAndDeletesKeepEveryIndexInStep) {
       }
       if (i % 3 != 0 && i % 7 != 0) continue;
       if (i % 3 == 0) item.count = 500 + static_cast<std::int32_t>(i);
-      if (i % 7 == 0) item.name = "M" + item.name;
+      if (i % 7 == 0) item.name = std::string("M").append(item.name);
       Edit(cursor, [&](std::span<std::uint8_t> record) {
         cursor.Fields().SetField(kNameField, record, item.name);
         SetCount(cursor, record, *item.count);
@@ -293,7 +300,7 @@ TEST_F(RecordChangesTest, TheErrorHandlerRetriesAbortsOrLetsTheErrorGo) {
   hooks->error = [&](const TChangeErrorCall& call) {
     kinds.push_back(call.kind);
     // The retry writes what the handler leaves in the record.
-    call.cursor.Fields().SetField(kNameField, call.record, "Alpha" + std::to_string(kinds.size()));
+    call.cursor.Fields().SetField(kNameField, call.record, Numbered("Alpha", static_cast<long>(kinds.size())));
     return answer;
   };
   cursor.SetChangeHooks(hooks);
@@ -349,7 +356,7 @@ TEST_F(RecordChangesTest, AutoIncrementValuesCountOnAndKeepExplicitOnes) {
   TDataCursor wrapping(database_);
   wrapping.OpenCursor("Wrapping");
   for (const std::int32_t serial : {2147483647, 1, 2}) {
-    EXPECT_EQ(ItemOf(wrapping, InsertItem(wrapping, {.name = "w" + std::to_string(serial)})).serial, serial);
+    EXPECT_EQ(ItemOf(wrapping, InsertItem(wrapping, {.name = Numbered("w", serial)})).serial, serial);
   }
 }
 
