@@ -15,6 +15,9 @@ class TChangeUndo {
   // From here on the change cannot be undone step by step (BLOB chains are rewritten in
   // place).
   void MarkIrreversible() noexcept { irreversible_ = true; }
+  // Nothing was written yet.
+  bool Empty() const noexcept { return steps_.empty() && !irreversible_; }
+  bool Irreversible() const noexcept { return irreversible_; }
   // Runs the steps, the last first. False when the change was irreversible or a step
   // failed: then only dropping the caches is left.
   bool Run() noexcept;

@@ -450,15 +450,19 @@ void TDataCursor::PlaceAfterChange(std::span<const std::uint8_t> record, std::ui
 }
 
 void TDataCursor::DiscardChange(TChangeUndo& undo) noexcept {
+  // Refused before its first write: there is nothing to take back, and the caller's BLOB
+  // images stay for another attempt.
+  if (undo.Empty()) return;
   // A shared table's caches hold nothing but this change; those of an exclusive table or
   // a transaction hold earlier changes too, which only undoing the steps keeps.
   const bool cachesHoldMore = table_->Exclusive() || table_->InTransaction();
+  const bool blobsTouched = undo.Irreversible();
   const bool undone = cachesHoldMore && undo.Run();
   try {
     if (!undone) {
-      // BLOB images may have been half stored: they go, and records still holding their
+      // Images may have been half stored: they go, and records still holding their
       // handles are refused (9998) instead of pointing at chains that are gone.
-      blobs_->FreeAllBlobs();
+      if (blobsTouched) blobs_->FreeAllBlobs();
       TDataFile& data = table_->DataFile();
       data.DropAll();
       data.ReadHeader();

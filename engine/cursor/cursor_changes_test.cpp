@@ -436,6 +436,14 @@ TEST_F(RecordChangesTest, BlobsArePostedWithTheirRecordAndFreedWithIt) {
   EXPECT_EQ(SizeOnDisk("Items.blb"), blobFileSize);
   EXPECT_EQ(CurrentItem(cursor)->notes, longNotes);
 
+  // A refused insert keeps the record's open images for the next attempt.
+  std::vector<std::uint8_t> retried(cursor.RecordSize());
+  FillRecord(cursor, retried, {.name = "Alpha", .notes = "kept"});
+  EXPECT_EQ(EngineCodeOf([&] { cursor.InsertRecord(retried); }), kErrDuplicateKey);
+  cursor.Fields().SetField(kNameField, retried, std::string("Omega"));
+  cursor.InsertRecord(retried);
+  EXPECT_EQ(CurrentItem(cursor)->notes, "kept");
+
   // A new record cannot take over another record's stored value.
   std::vector<std::uint8_t> copy(cursor.RecordSize());
   ASSERT_EQ(cursor.GetCurrentRecord(copy), 0);
