@@ -203,10 +203,17 @@ TDataTable* TDataDirectory::FindOpenTable(std::string_view tableName) const {
   return found != tables_.end() ? found->second.get() : nullptr;
 }
 
-TDataTable& TDataDirectory::InsertTable(std::unique_ptr<TDataTable> table) {
-  TDataTable& inserted = *table;
-  tables_.emplace(NameKey(inserted.TableName()), std::move(table));
-  return inserted;
+TDataTable& TDataDirectory::AdoptTable(std::unique_ptr<TDataTable> table) {
+  TDataTable& adopted = *table;
+  tables_.emplace(NameKey(adopted.TableName()), std::move(table));
+  try {
+    JoinTransaction(adopted);
+  } catch (...) {
+    DiscardTable(adopted);
+    throw;
+  }
+  adopted.AddUse();
+  return adopted;
 }
 
 void TDataDirectory::DiscardTable(TDataTable& table) { tables_.erase(NameKey(table.TableName())); }
@@ -230,15 +237,7 @@ TDataTable& TDataDirectory::OpenTable(std::string_view tableName, bool exclusive
   }
   auto created = std::make_unique<TDataTable>(*this, tableName, temporary);
   created->Open(exclusive, checkHeaders);
-  TDataTable& table = InsertTable(std::move(created));
-  try {
-    JoinTransaction(table);
-  } catch (...) {
-    DiscardTable(table);
-    throw;
-  }
-  table.AddUse();
-  return table;
+  return AdoptTable(std::move(created));
 }
 
 void TDataDirectory::CloseTable(TDataTable& table) {
@@ -289,15 +288,7 @@ TDataTable& TDataDirectory::CreateTable(std::string_view tableName, TTableDefini
   }
   auto created = std::make_unique<TDataTable>(*this, tableName, definition.temporary);
   created->Create(definition, layout);
-  TDataTable& table = InsertTable(std::move(created));
-  try {
-    JoinTransaction(table);
-  } catch (...) {
-    DiscardTable(table);
-    throw;
-  }
-  table.AddUse();
-  return table;
+  return AdoptTable(std::move(created));
 }
 
 void TDataDirectory::DeleteTable(std::string_view tableName, bool temporary) {

@@ -146,7 +146,9 @@ class TDataDirectory : public TSafeObject {
   // Every existing file of `names` opened exclusively once: none is in use anywhere (11013
   // naming `tableName`).
   void RequireUnused(const TTableFileNames& names, std::string_view tableName);
-  TDataTable& InsertTable(std::unique_ptr<TDataTable> table);
+  // Takes a table just opened or created into the directory and the running transaction,
+  // with one use; a table that cannot join is discarded.
+  TDataTable& AdoptTable(std::unique_ptr<TDataTable> table);
   void DiscardTable(TDataTable& table);
   // Takes a table into the running transaction when the transaction covers it.
   void JoinTransaction(TDataTable& table);
