@@ -19,8 +19,8 @@
 #include "bench/scratch_directory.h"
 #include "bench/sqlite_records.h"
 #include "bench/workload.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/file_paths.h"
+#include "engine/storage/files/file_paths.h"
+#include "engine/storage/tables/data_engine.h"
 
 namespace kura::bench {
 namespace {

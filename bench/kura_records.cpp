@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_descriptor.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/index/index_descriptor.h"
 
 namespace kura::bench {
 namespace {

@@ -7,8 +7,8 @@
 #include "bench/sample_records.h"
 #include "bench/workload.h"
 #include "engine/cursor/data_cursor.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_session.h"
+#include "engine/storage/tables/data_engine.h"
+#include "engine/storage/tables/data_session.h"
 
 // The workload on Kura: the records table with its primary index on Id and the secondary
 // index "Name", written through a cursor in a table mode, and the three reads.

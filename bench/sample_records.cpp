@@ -6,7 +6,7 @@
 #include <numeric>
 #include <random>
 
-#include "engine/storage/calendar.h"
+#include "engine/storage/formats/calendar.h"
 
 namespace kura::bench {
 namespace {

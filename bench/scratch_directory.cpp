@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/storage/file_paths.h"
+#include "engine/storage/files/file_paths.h"
 
 namespace kura::bench {
 

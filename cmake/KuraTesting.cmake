@@ -1,5 +1,12 @@
-# kura_add_test_suite(NAME LABEL <folder label> SOURCES ... LIBS ...)
-# One GoogleTest executable whose tests CTest discovers and labels after the folder.
+# kura_add_test_suite(NAME LABEL <label> [HELPER <helper target>] SOURCES ... LIBS ...)
+# One GoogleTest executable whose tests CTest discovers and labels (after the folder). With
+# HELPER, the helper program is built first and its path is KURA_TEST_HELPER.
+#
+# kura_add_test_support(NAME SOURCES ... LIBS ...)
+# A library of fixtures and helpers that test suites (also of other folders) link.
+#
+# kura_add_test_helper(NAME SOURCES ... LIBS ...)
+# A program that multi-process tests start as another process.
 if(KURA_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -10,11 +17,33 @@ function(kura_add_test_suite name)
   if(NOT KURA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;HELPER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  if(ARG_HELPER)
+    add_dependencies(${name} ${ARG_HELPER})
+    target_compile_definitions(${name} PRIVATE KURA_TEST_HELPER="$<TARGET_FILE:${ARG_HELPER}>")
+  endif()
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${ARG_LABEL}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(kura_add_test_support name)
+  if(NOT KURA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gmock)
+endfunction()
+
+function(kura_add_test_helper name)
+  if(NOT KURA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()

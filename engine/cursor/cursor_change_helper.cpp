@@ -12,87 +12,77 @@
 //   delete <name> <count>
 // It exits at the end of its input, which releases everything it holds.
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/common/kura_engine_error.h"
 #include "engine/cursor/cursor_test_support.h"
 #include "engine/cursor/data_cursor.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/tables_test_support.h"
+#include "engine/storage/files/helper_loop.h"
+#include "engine/storage/tables/tables_test_support.h"
 
 namespace {
 
 using namespace kura;
+using namespace kura::storage_test;
 using cursor_test::TPerson;
 
 class TChangeHelper {
  public:
-  std::string Run(const std::string& command, std::istringstream& words) {
-    try {
-      Execute(command, words);
-      return "ok";
-    } catch (const EKuraEngineError& error) {
-      return "error " + std::to_string(error.EngineCode());
-    } catch (const std::exception& error) {
-      return std::string("error ") + error.what();
-    }
-  }
+  const THelperCommands& Commands() const noexcept { return commands_; }
 
  private:
-  void Execute(const std::string& command, std::istringstream& words) {
-    if (command == "retries") {
-      TLockRetryRule rule;
-      words >> rule.waitTime >> rule.retryCount;
-      table_test::UseLockRetries(engine_, rule);
-      Session().SetLockWaitTime(static_cast<std::uint16_t>(rule.waitTime));
-      Session().SetLockRetryCount(static_cast<std::uint8_t>(rule.retryCount));
-    } else if (command == "protocol") {
-      std::string protocol;
-      words >> protocol;
-      Session().SetLockProtocol(protocol == "optimistic" ? TLockProtocol::lpOptimistic : TLockProtocol::lpPessimistic);
-    } else if (command == "open") {
-      std::string directory;
-      words >> directory;
-      cursor_ = std::make_unique<TDataCursor>(Session().OpenDatabase(directory));
-      cursor_->OpenCursor("People");
-      cursor_->SetIndexByName("NameCount");
-      record_.assign(cursor_->RecordSize(), 0);
-    } else if (command == "insert") {
-      TPerson person;
-      words >> person.name >> person.count >> person.city;
-      Insert(person);
-    } else if (command == "insert-many") {
-      std::string prefix;
-      int count = 0;
-      words >> prefix >> count;
-      for (int i = 0; i < count; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%05d", i);
-        Insert({.name = prefix + name, .count = i % 7, .city = "City"});
-      }
-    } else if (command == "edit") {
-      GoTo(words);
-      cursor_->GetCurrentRecord(record_);
-      cursor_->GetCurrentRecord(record_, true);
-    } else if (command == "post") {
-      std::int64_t count = 0;
-      words >> count;
-      cursor_->Fields().SetField(cursor_test::kCountField, record_, count);
-      cursor_->UpdateRecord(record_);
-    } else if (command == "cancel") {
-      cursor_->CancelEdit();
-    } else if (command == "delete") {
-      GoTo(words);
-      cursor_->DeleteRecord();
-    } else {
-      throw std::runtime_error("unknown command");
+  std::string Protocol(std::istringstream& words) {
+    const bool optimistic = Word(words) == "optimistic";
+    helper_.Session().SetLockProtocol(optimistic ? TLockProtocol::lpOptimistic : TLockProtocol::lpPessimistic);
+    return Ok();
+  }
+
+  std::string Open(std::istringstream& words) {
+    cursor_ = std::make_unique<TDataCursor>(helper_.Session().OpenDatabase(Word(words)));
+    cursor_->OpenCursor("People");
+    cursor_->SetIndexByName("NameCount");
+    record_.assign(cursor_->RecordSize(), 0);
+    return Ok();
+  }
+
+  std::string InsertOne(std::istringstream& words) {
+    TPerson person;
+    words >> person.name >> person.count >> person.city;
+    Insert(person);
+    return Ok();
+  }
+
+  std::string InsertMany(std::istringstream& words) {
+    const std::string prefix = Word(words);
+    const int count = Number(words);
+    for (int i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%05d", i);
+      Insert({.name = prefix + name, .count = i % 7, .city = "City"});
     }
+    return Ok();
+  }
+
+  std::string Edit(std::istringstream& words) {
+    GoTo(words);
+    cursor_->GetCurrentRecord(record_);
+    cursor_->GetCurrentRecord(record_, true);
+    return Ok();
+  }
+
+  std::string Post(std::istringstream& words) {
+    cursor_->Fields().SetField(cursor_test::kCountField, record_, std::int64_t{Number(words)});
+    cursor_->UpdateRecord(record_);
+    return Ok();
+  }
+
+  std::string Delete(std::istringstream& words) {
+    GoTo(words);
+    cursor_->DeleteRecord();
+    return Ok();
   }
 
   void Insert(const TPerson& person) {
@@ -114,27 +104,23 @@ class TChangeHelper {
     if (!cursor_->FindKey(cursor_->SearchKey(values), false)) throw std::runtime_error("no such person");
   }
 
-  TDataSession& Session() {
-    if (session_ == nullptr) session_ = engine_.CreateSession("helper");
-    return *session_;
-  }
-
-  TDataEngine engine_;
-  TDataSession* session_ = nullptr;
+  table_test::THelperSession helper_;
   std::unique_ptr<TDataCursor> cursor_;
   std::vector<std::uint8_t> record_;
+
+  const THelperCommands commands_{
+      {"retries", [this](auto& words) { return helper_.Retries(words); }},
+      {"protocol", [this](auto& words) { return Protocol(words); }},
+      {"open", [this](auto& words) { return Open(words); }},
+      {"insert", [this](auto& words) { return InsertOne(words); }},
+      {"insert-many", [this](auto& words) { return InsertMany(words); }},
+      {"edit", [this](auto& words) { return Edit(words); }},
+      {"post", [this](auto& words) { return Post(words); }},
+      {"cancel", [this](auto&) { return cursor_->CancelEdit(), Ok(); }},
+      {"delete", [this](auto& words) { return Delete(words); }},
+  };
 };
 
 }  // namespace
 
-int main() {
-  TChangeHelper helper;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream words(line);
-    std::string command;
-    words >> command;
-    std::cout << helper.Run(command, words) << std::endl;
-  }
-  return 0;
-}
+int main() { return RunHelperLoop(TChangeHelper().Commands()); }

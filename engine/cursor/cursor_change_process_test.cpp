@@ -10,8 +10,8 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/cursor_test_fixture.h"
-#include "engine/storage/record_layout.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/storage/files/storage_test_support.h"
+#include "engine/storage/formats/record_layout.h"
 #include "tools/kura/kura_run_test_support.h"
 
 namespace kura::cursor_test {
@@ -24,7 +24,7 @@ class RecordChangeProcessTest : public CursorTest {
  protected:
   // A helper process with a cursor on People, its locks retried as the test's are.
   std::unique_ptr<THelperProcess> StartHelper(const std::string& retries = "retries 1 3") {
-    auto helper = std::make_unique<THelperProcess>();
+    auto helper = std::make_unique<THelperProcess>(KURA_TEST_HELPER);
     EXPECT_EQ(helper->Ask(retries), "ok");
     EXPECT_EQ(helper->Ask("open " + directory_.Path()), "ok");
     return helper;

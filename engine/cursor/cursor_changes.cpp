@@ -13,10 +13,10 @@
 #include "engine/cursor/record_constraints.h"
 #include "engine/cursor/record_defaults.h"
 #include "engine/cursor/text_index_maintenance.h"
-#include "engine/storage/blob_slot.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/record_layout.h"
+#include "engine/storage/blobs/blob_slot.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/record_layout.h"
+#include "engine/storage/tables/data_session.h"
 
 namespace kura {
 

@@ -11,13 +11,13 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/record_changes_test_support.h"
-#include "engine/storage/calendar.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_descriptor.h"
-#include "engine/storage/record_layout.h"
-#include "engine/storage/temporal_text.h"
-#include "engine/storage/storage_test_support.h"
-#include "engine/storage/tables_test_fixture.h"
+#include "engine/storage/files/storage_test_support.h"
+#include "engine/storage/formats/calendar.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/record_layout.h"
+#include "engine/storage/formats/temporal_text.h"
+#include "engine/storage/index/index_descriptor.h"
+#include "engine/storage/tables/tables_test_fixture.h"
 
 namespace kura::change_test {
 namespace {
@@ -537,8 +537,11 @@ TEST_F(RecordChangesTest, ATableWithAFullTextIndexRefusesChangesUntilItCanBeMain
   TDataCursor cursor(database_);
   cursor.OpenCursor(kItems, {.exclusive = true});
   InsertItem(cursor, {.name = "Alpha"});
+  TIndexDescriptor words = DefaultTextIndexDescriptor();
+  words.fieldCount = 1;
+  words.fieldNumbers[0] = kNameField;
   std::array<std::uint8_t, kIndexDescriptorSize> textIndex{};
-  textIndex[0] = 1;
+  EncodeIndexDescriptor(words, textIndex);
   cursor.Table().IndexFile().SetTextIndexDescriptorBytes(textIndex);
   EXPECT_THROW(InsertItem(cursor, {.name = "Beta"}), std::runtime_error);
   EXPECT_EQ(Names(cursor), std::vector<std::string>{"Alpha"});

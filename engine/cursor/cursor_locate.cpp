@@ -6,7 +6,7 @@
 
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/field_match.h"
-#include "engine/storage/field_types.h"
+#include "engine/storage/formats/field_types.h"
 
 namespace kura {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/data_cursor.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/record_layout.h"
+#include "engine/storage/formats/record_layout.h"
+#include "engine/storage/tables/data_session.h"
 
 namespace kura {
 

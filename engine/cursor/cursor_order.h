@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/storage/index_tree.h"
+#include "engine/storage/index/index_tree.h"
 
 // The order a cursor moves in: an index or the physical order of the record slots.
 namespace kura {

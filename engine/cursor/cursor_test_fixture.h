@@ -14,7 +14,7 @@
 
 #include "engine/cursor/cursor_test_support.h"
 #include "engine/cursor/data_cursor.h"
-#include "engine/storage/tables_test_fixture.h"
+#include "engine/storage/tables/tables_test_fixture.h"
 
 namespace kura::cursor_test {
 

@@ -7,94 +7,65 @@
 //   delete <slot> | update <slot> <count>
 //   lock <slot> | unlock <slot>        a record lock, as an edit in this process holds it
 // It exits at the end of its input, which releases everything it holds.
-#include <iostream>
+#include <cstdint>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
-#include "engine/common/kura_engine_error.h"
 #include "engine/cursor/cursor_test_support.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/tables_test_support.h"
+#include "engine/storage/files/helper_loop.h"
+#include "engine/storage/tables/data_directory.h"
+#include "engine/storage/tables/tables_test_support.h"
 
 namespace {
 
 using namespace kura;
+using namespace kura::storage_test;
 
 class TCursorHelper {
  public:
-  std::string Run(const std::string& command, std::istringstream& words) {
-    try {
-      return Execute(command, words);
-    } catch (const EKuraEngineError& error) {
-      return "error " + std::to_string(error.EngineCode());
-    } catch (const std::exception& error) {
-      return std::string("error ") + error.what();
-    }
-  }
+  const THelperCommands& Commands() const noexcept { return commands_; }
 
  private:
-  std::string Execute(const std::string& command, std::istringstream& words) {
-    if (command == "retries") {
-      TLockRetryRule rule;
-      words >> rule.waitTime >> rule.retryCount;
-      table_test::UseLockRetries(engine_, rule);
-      Session().SetLockWaitTime(static_cast<std::uint16_t>(rule.waitTime));
-      Session().SetLockRetryCount(static_cast<std::uint8_t>(rule.retryCount));
-      return "ok";
-    }
-    if (command == "open") {
-      std::string directory;
-      std::string table;
-      words >> directory >> table;
-      table_ = &Session().OpenDatabase(directory).OpenTable(table, false);
-      return "ok";
-    }
-    if (table_ == nullptr) return "error no table";
-    std::uint32_t slot = 0;
-    if (command == "insert") {
-      cursor_test::TPerson person;
-      words >> person.name >> person.count >> person.city;
-      return "ok " + std::to_string(cursor_test::InsertPerson(*table_, person));
-    }
-    words >> slot;
-    if (command == "delete") {
-      cursor_test::DeleteRecord(*table_, slot);
-    } else if (command == "update") {
-      std::int32_t count = 0;
-      words >> count;
-      cursor_test::UpdateCount(*table_, slot, count);
-    } else if (command == "lock") {
-      table_->LockRecord(static_cast<std::int32_t>(slot));
-    } else if (command == "unlock") {
-      table_->UnlockRecord(static_cast<std::int32_t>(slot));
-    } else {
-      return "error unknown command";
-    }
-    return "ok";
+  static std::uint32_t Slot(std::istringstream& words) { return static_cast<std::uint32_t>(Number(words)); }
+
+  std::string Open(std::istringstream& words) {
+    const std::string directory = Word(words);
+    table_ = &helper_.Session().OpenDatabase(directory).OpenTable(Word(words), false);
+    return Ok();
   }
 
-  TDataSession& Session() {
-    if (session_ == nullptr) session_ = engine_.CreateSession("helper");
-    return *session_;
+  TDataTable& Table() {
+    if (table_ == nullptr) throw std::runtime_error("no table");
+    return *table_;
   }
 
-  TDataEngine engine_;
-  TDataSession* session_ = nullptr;
+  std::string Insert(std::istringstream& words) {
+    cursor_test::TPerson person;
+    words >> person.name >> person.count >> person.city;
+    return Ok(std::to_string(cursor_test::InsertPerson(Table(), person)));
+  }
+
+  std::string Update(std::istringstream& words) {
+    const std::uint32_t slot = Slot(words);
+    cursor_test::UpdateCount(Table(), slot, Number(words));
+    return Ok();
+  }
+
+  table_test::THelperSession helper_;
   TDataTable* table_ = nullptr;
+
+  const THelperCommands commands_{
+      {"retries", [this](auto& words) { return helper_.Retries(words); }},
+      {"open", [this](auto& words) { return Open(words); }},
+      {"insert", [this](auto& words) { return Insert(words); }},
+      {"delete", [this](auto& words) { return cursor_test::DeleteRecord(Table(), Slot(words)), Ok(); }},
+      {"update", [this](auto& words) { return Update(words); }},
+      {"lock", [this](auto& words) { return Table().LockRecord(Number(words)), Ok(); }},
+      {"unlock", [this](auto& words) { return Table().UnlockRecord(Number(words)), Ok(); }},
+  };
 };
 
 }  // namespace
 
-int main() {
-  TCursorHelper helper;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    std::istringstream words(line);
-    std::string command;
-    words >> command;
-    std::cout << helper.Run(command, words) << std::endl;
-  }
-  return 0;
-}
+int main() { return RunHelperLoop(TCursorHelper().Commands()); }

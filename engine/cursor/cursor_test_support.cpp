@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "engine/cursor/table_index.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/record_layout.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/record_layout.h"
+#include "engine/storage/tables/data_directory.h"
 
 namespace kura::cursor_test {
 namespace {

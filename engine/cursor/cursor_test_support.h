@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/data_table.h"
-#include "engine/storage/field_values.h"
-#include "engine/storage/table_definition.h"
+#include "engine/storage/keys/field_values.h"
+#include "engine/storage/tables/data_table.h"
+#include "engine/storage/tables/table_definition.h"
 
 // Tables for the cursor tests and their helper process. Records are written the way a
 // cursor's record changes write them: under the table's write lock, with RecordID, own slot

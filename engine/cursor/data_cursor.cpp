@@ -8,8 +8,8 @@
 #include "engine/cursor/natural_order.h"
 #include "engine/cursor/record_constraints.h"
 #include "engine/cursor/record_defaults.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/record_layout.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/record_layout.h"
 
 namespace kura {
 

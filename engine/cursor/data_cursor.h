@@ -19,12 +19,12 @@
 #include "engine/cursor/cursor_order.h"
 #include "engine/cursor/index_order.h"
 #include "engine/cursor/table_index.h"
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_table.h"
-#include "engine/storage/field_value.h"
-#include "engine/storage/field_values.h"
-#include "engine/storage/open_blobs.h"
-#include "engine/storage/table_blobs.h"
+#include "engine/storage/blobs/open_blobs.h"
+#include "engine/storage/keys/field_value.h"
+#include "engine/storage/keys/field_values.h"
+#include "engine/storage/tables/data_directory.h"
+#include "engine/storage/tables/data_table.h"
+#include "engine/storage/tables/table_blobs.h"
 
 namespace kura {
 

@@ -6,7 +6,7 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/cursor_test_fixture.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/storage/files/storage_test_support.h"
 
 namespace kura::cursor_test {
 namespace {
@@ -138,7 +138,7 @@ TEST_P(CursorChangeTest, CursorSeesAnotherProcesssChanges) {
     return 0u;
   };
 
-  THelperProcess helper;
+  THelperProcess helper{KURA_TEST_HELPER};
   ASSERT_EQ(helper.Ask("retries 1 3"), "ok");
   ASSERT_EQ(helper.Ask("open " + directory_.Path() + " " + kPeople), "ok");
   ASSERT_EQ(helper.Ask("insert Aaa 1 X"), "ok 201");

@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-#include "engine/storage/field_types.h"
-#include "engine/storage/names.h"
-#include "engine/storage/temporal_text.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/names.h"
+#include "engine/storage/formats/temporal_text.h"
 #include "platform/text/charset.h"
 #include "platform/text/collation.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/storage/field_descriptor.h"
-#include "engine/storage/field_value.h"
+#include "engine/storage/formats/field_descriptor.h"
+#include "engine/storage/keys/field_value.h"
 
 // The values that the minimum, maximum and default texts of a field name, and the order in
 // which constraint checks compare a field's value with them.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/storage/field_value.h"
+#include "engine/storage/keys/field_value.h"
 
 namespace kura {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/common/engine_error_codes.h"
-#include "engine/storage/data_directory.h"
+#include "engine/storage/tables/data_directory.h"
 
 namespace kura {
 namespace {

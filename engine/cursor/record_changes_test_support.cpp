@@ -6,11 +6,11 @@
 #include <memory>
 #include <variant>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_check.h"
-#include "engine/storage/index_tree.h"
-#include "engine/storage/key_layout.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/index/index_check.h"
+#include "engine/storage/index/index_tree.h"
+#include "engine/storage/keys/key_layout.h"
+#include "engine/storage/tables/data_directory.h"
 
 namespace kura::change_test {
 

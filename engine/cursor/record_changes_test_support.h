@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/storage/table_definition.h"
+#include "engine/storage/tables/table_definition.h"
 
 // The "Items" table of the record change tests and what they read back from it.
 namespace kura::change_test {

@@ -4,7 +4,7 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/field_constant_values.h"
-#include "engine/storage/field_types.h"
+#include "engine/storage/formats/field_types.h"
 
 namespace kura {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/common/engine_errors.h"
-#include "engine/storage/field_value.h"
-#include "engine/storage/field_values.h"
+#include "engine/storage/keys/field_value.h"
+#include "engine/storage/keys/field_values.h"
 
 namespace kura {
 

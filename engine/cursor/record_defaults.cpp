@@ -5,8 +5,8 @@
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/field_constant_values.h"
 #include "engine/cursor/guid_text.h"
-#include "engine/storage/calendar.h"
-#include "engine/storage/field_types.h"
+#include "engine/storage/formats/calendar.h"
+#include "engine/storage/formats/field_types.h"
 
 namespace kura {
 namespace {

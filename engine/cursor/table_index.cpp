@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <variant>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/key_builder.h"
-#include "engine/storage/key_compare.h"
-#include "engine/storage/record_layout.h"
+#include "engine/storage/formats/record_layout.h"
+#include "engine/storage/keys/key_builder.h"
+#include "engine/storage/keys/key_compare.h"
+#include "engine/storage/tables/data_directory.h"
 
 namespace kura {
 namespace {

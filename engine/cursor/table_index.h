@@ -5,12 +5,12 @@
 #include <span>
 #include <vector>
 
-#include "engine/storage/data_table.h"
-#include "engine/storage/field_value.h"
-#include "engine/storage/field_values.h"
-#include "engine/storage/index_descriptor.h"
-#include "engine/storage/index_tree.h"
-#include "engine/storage/key_layout.h"
+#include "engine/storage/index/index_descriptor.h"
+#include "engine/storage/index/index_tree.h"
+#include "engine/storage/keys/field_value.h"
+#include "engine/storage/keys/field_values.h"
+#include "engine/storage/keys/key_layout.h"
+#include "engine/storage/tables/data_table.h"
 
 namespace kura {
 

@@ -1,13 +1,12 @@
 #include "engine/cursor/text_index_maintenance.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace kura {
 
 bool HasTextIndex(const TDataTable& table) {
-  return std::ranges::any_of(table.IndexFile().TextIndexDescriptorBytes(), [](std::uint8_t byte) { return byte != 0; });
+  return table.IndexFile().Descriptor(kTextIndexSlot).fieldCount != 0;
 }
 
 void MaintainTextIndex(TDataTable& table, std::span<const std::uint8_t>, std::span<const std::uint8_t>, std::uint32_t) {

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/storage/data_table.h"
+#include "engine/storage/tables/data_table.h"
 
 namespace kura {
 
-// Whether the table has a full-text index (index slot 31 defined).
+// Whether the table has a full-text index: index slot 31 names text fields (the default
+// descriptor of a new table names none).
 bool HasTextIndex(const TDataTable& table);
 
 // The step of a record change that keeps the table's full-text index in step: called

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_file_reading.h"
-#include "engine/storage/header_checks.h"
-#include "engine/storage/index_check.h"
-#include "engine/storage/index_tree.h"
-#include "engine/storage/key_layout.h"
+#include "engine/storage/formats/data_file_reading.h"
+#include "engine/storage/formats/header_checks.h"
+#include "engine/storage/index/index_check.h"
+#include "engine/storage/index/index_tree.h"
+#include "engine/storage/keys/key_layout.h"
+#include "engine/storage/tables/data_engine.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
 #include "tools/kura/password_option.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/table_definition.h"
+#include "engine/storage/tables/table_definition.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
 #include "tools/kura/field_option.h"

@@ -3,7 +3,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/storage/field_types.h"
+#include "engine/storage/formats/field_types.h"
 
 namespace kura::tool {
 

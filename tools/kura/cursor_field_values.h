@@ -4,8 +4,8 @@
 #include <span>
 
 #include "engine/cursor/data_cursor.h"
-#include "engine/storage/field_descriptor.h"
-#include "engine/storage/field_value.h"
+#include "engine/storage/formats/field_descriptor.h"
+#include "engine/storage/keys/field_value.h"
 
 // Field values of a cursor's records as the text format has them (field_text.h): a BLOB,
 // Memo or Graphic field's value is its content, moved through the cursor's BLOB API.

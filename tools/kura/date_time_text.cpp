@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/storage/calendar.h"
-#include "engine/storage/temporal_text.h"
+#include "engine/storage/formats/calendar.h"
+#include "engine/storage/formats/temporal_text.h"
 #include "tools/kura/number_text.h"
 #include "tools/kura/text_format_error.h"
 #include "tools/kura/text_shape.h"

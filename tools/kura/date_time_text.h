@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/field_value.h"
+#include "engine/storage/keys/field_value.h"
 
 // Dates and times in the text format: "yyyy-mm-dd", "hh:mm:ss.zzz" and
 // "yyyy-mm-dd hh:mm:ss.zzz", zero-padded; the parsers also take a time without ".zzz".

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/storage/field_descriptor.h"
+#include "engine/storage/formats/field_descriptor.h"
 
 namespace kura::tool {
 

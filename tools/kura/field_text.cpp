@@ -4,8 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "engine/storage/field_types.h"
-#include "engine/storage/string_values.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/keys/string_values.h"
 #include "platform/text/charset.h"
 #include "tools/kura/date_time_text.h"
 #include "tools/kura/hex_text.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/field_descriptor.h"
-#include "engine/storage/field_value.h"
+#include "engine/storage/formats/field_descriptor.h"
+#include "engine/storage/keys/field_value.h"
 
 // One field's value as a value text of the tab-separated format of `kura load` and
 // `kura dump` (UTF-8, escaped; see docs/kura-text-format.md), and back.

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/storage/names.h"
+#include "engine/storage/formats/names.h"
 
 namespace kura::tool {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/storage/field_types.h"
+#include "engine/storage/formats/field_types.h"
 
 namespace kura::tool {
 

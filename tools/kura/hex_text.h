@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/field_value.h"
+#include "engine/storage/keys/field_value.h"
 
 // Byte strings as hexadecimal text, two digits per byte.
 namespace kura::tool {

@@ -1,6 +1,6 @@
 #include "tools/kura/index_info.h"
 
-#include "engine/storage/index_tree.h"
+#include "engine/storage/index/index_tree.h"
 #include "platform/text/charset.h"
 #include "tools/kura/index_options.h"
 #include "tools/kura/table_index_file.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_file_header.h"
-#include "engine/storage/field_descriptor.h"
-#include "engine/storage/table_cipher.h"
+#include "engine/storage/formats/data_file_header.h"
+#include "engine/storage/formats/field_descriptor.h"
+#include "engine/storage/formats/table_cipher.h"
+#include "engine/storage/tables/data_engine.h"
 #include "tools/kura/json_writer.h"
 #include "tools/kura/table_path.h"
 

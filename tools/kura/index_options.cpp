@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/names.h"
+#include "engine/storage/formats/names.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command.h"
 

@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "engine/storage/field_descriptor.h"
-#include "engine/storage/index_descriptor.h"
+#include "engine/storage/formats/field_descriptor.h"
+#include "engine/storage/index/index_descriptor.h"
 
 // The index options of the command line. Field names are looked up (in any letter case,
 // RecordID and RecordHash included) among `fields`; the key size and descending flag of

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_test_support.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/index/index_test_support.h"
 #include "tools/kura/command.h"
 
 namespace kura::tool {

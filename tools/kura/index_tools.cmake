@@ -12,9 +12,7 @@ kura_add_test_suite(kura_index_tool_test LABEL kura
     index_options_test.cpp
     kura_check_test.cpp
     kura_run_test_support.cpp
-    ${PROJECT_SOURCE_DIR}/engine/storage/index_test_support.cpp
-    ${PROJECT_SOURCE_DIR}/engine/storage/table_format_test_support.cpp
-  LIBS kura_tool)
+  LIBS kura_tool kura_storage_index_testing)
 
 if(KURA_BUILD_TESTS)
   add_dependencies(kura_index_tool_test kura)

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/common/kura_engine_error.h"
-#include "engine/storage/calendar.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_file_reading.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/header_checks.h"
+#include "engine/storage/formats/calendar.h"
+#include "engine/storage/formats/data_file_reading.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/header_checks.h"
+#include "engine/storage/tables/data_engine.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
 #include "tools/kura/field_type_names.h"

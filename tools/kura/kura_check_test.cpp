@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/common/byte_codec.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/field_types.h"
-#include "engine/storage/index_test_support.h"
-#include "engine/storage/index_tree.h"
-#include "engine/storage/key_layout.h"
-#include "engine/storage/table_format_test_support.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/table_format_test_support.h"
+#include "engine/storage/index/index_test_support.h"
+#include "engine/storage/index/index_tree.h"
+#include "engine/storage/keys/key_layout.h"
+#include "engine/storage/tables/data_engine.h"
 #include "tools/kura/kura_run_test_support.h"
 
 namespace kura {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage/field_types.h"
-#include "engine/storage/table_format_test_support.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/table_format_test_support.h"
 
 extern char** environ;
 

@@ -1,49 +1,29 @@
 // Runs the built kura program's table commands and reads their results back with
 // "kura info" and the engine.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_session.h"
-#include "engine/storage/tables_test_support.h"
+#include "engine/storage/files/storage_test_support.h"
+#include "engine/storage/tables/data_directory.h"
+#include "engine/storage/tables/data_engine.h"
+#include "engine/storage/tables/data_session.h"
+#include "engine/storage/tables/tables_test_support.h"
 #include "tools/kura/field_type_names.h"
 #include "tools/kura/kura_run_test_support.h"
 
 namespace kura {
 namespace {
 
+using storage_test::TTempDirectory;
 using tool_test::TKuraRun;
 
 constexpr std::string_view kSecret = "s3cr3t-Pa55";
-
-// A fresh directory, removed with everything in it.
-class TScratchDirectory {
- public:
-  TScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kura_tables_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TScratchDirectory(const TScratchDirectory&) = delete;
-  TScratchDirectory& operator=(const TScratchDirectory&) = delete;
-
-  const std::string& Path() const noexcept { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 class KuraTablesTest : public ::testing::Test {
  protected:
@@ -52,13 +32,14 @@ class KuraTablesTest : public ::testing::Test {
   TKuraRun Kura(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) const {
     return tool_test::RunKura(arguments, scratch_.Path(), environment);
   }
-  std::vector<std::uint8_t> LockFileBytes() const {
-    std::ifstream file(directory_.File("kura.lck"), std::ios::binary);
+  std::vector<std::uint8_t> FileBytes(const std::string& name) const {
+    std::ifstream file(directory_.File(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
+  std::vector<std::uint8_t> LockFileBytes() const { return FileBytes("kura.lck"); }
 
-  TScratchDirectory directory_;
-  TScratchDirectory scratch_;
+  TTempDirectory directory_;
+  TTempDirectory scratch_;
 };
 
 // The members "kura info" prints for one field, from "number" to "required".
@@ -238,6 +219,41 @@ TEST_F(KuraTablesTest, EmptyDropAndRenameWorkThroughTheTableLayer) {
   const TKuraRun missing = Kura({"drop", Table("Journal")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Kura Engine Error # 11010 Table or backup file 'Journal' does not exist\n");
+}
+
+// The full-text descriptor (slot 31) of an index file, at 512 + 768 * 31.
+constexpr std::size_t kTextDescriptorOffset = 512 + 768 * 31;
+constexpr std::size_t kTextDescriptorSize = 768;
+
+TEST_F(KuraTablesTest, NewAndEmptiedTablesCarryTheDefaultFullTextDescriptor) {
+  // "Sys Text" as a short string, key size 68, not unique, full compression, no fields,
+  // no subtree counts.
+  std::vector<std::uint8_t> expected(kTextDescriptorSize, 0);
+  const std::string name = "Sys Text";
+  expected[0] = static_cast<std::uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), expected.begin() + 1);
+  expected[61] = 68;
+  expected[129] = 3;
+  expected[515] = 1;
+  const auto textDescriptor = [this] {
+    const std::vector<std::uint8_t> bytes = FileBytes("Notes.idx");
+    if (bytes.size() < kTextDescriptorOffset + kTextDescriptorSize) return std::vector<std::uint8_t>{};
+    return std::vector<std::uint8_t>(bytes.begin() + kTextDescriptorOffset,
+                                     bytes.begin() + kTextDescriptorOffset + kTextDescriptorSize);
+  };
+
+  ASSERT_EQ(Kura({"create", Table("Notes"), "--field", "Text:String:40"}).status, 0);
+  EXPECT_EQ(textDescriptor(), expected);
+
+  // A table written with slot 31 zero still opens; emptying gives it the default.
+  std::vector<std::uint8_t> bytes = FileBytes("Notes.idx");
+  std::fill_n(bytes.begin() + kTextDescriptorOffset, kTextDescriptorSize, 0);
+  std::ofstream(directory_.File("Notes.idx"), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_EQ(Kura({"check", Table("Notes")}).out, "ok\n");
+  ASSERT_EQ(Kura({"empty", Table("Notes")}).status, 0);
+  EXPECT_EQ(textDescriptor(), expected);
+  EXPECT_EQ(Kura({"check", Table("Notes")}).out, "ok\n");
 }
 
 TEST_F(KuraTablesTest, PasswordsComeFromTheOptionOrTheEnvironmentAndAreNeverPrinted) {

@@ -1,6 +1,6 @@
 #include "tools/kura/locales_command.h"
 
-#include "engine/storage/data_engine.h"
+#include "engine/storage/tables/data_engine.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "engine/storage/bcd_value.h"
+#include "engine/storage/keys/bcd_value.h"
 #include "tools/kura/text_format_error.h"
 
 namespace kura::tool {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/field_value.h"
+#include "engine/storage/keys/field_value.h"
 
 // The number texts of the text format: decimal, "." as the separator, no grouping, no
 // "+" and no blanks. The parsers throw ETextFormatError with the reason.

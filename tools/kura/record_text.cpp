@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/storage/names.h"
+#include "engine/storage/formats/names.h"
 #include "platform/text/charset.h"
 #include "tools/kura/strict_charset.h"
 #include "tools/kura/text_escapes.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/field_descriptor.h"
+#include "engine/storage/formats/field_descriptor.h"
 
 // Lines of the tab-separated format of `kura load` and `kura dump`: a header line naming
 // fields, then one line per record of value texts (FieldValueToText / TextToFieldValue).

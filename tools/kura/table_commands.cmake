@@ -17,8 +17,7 @@ kura_add_test_suite(kura_tables_test LABEL kura
   SOURCES
     kura_run_test_support.cpp
     kura_tables_test.cpp
-    ${PROJECT_SOURCE_DIR}/engine/storage/tables_test_support.cpp
-  LIBS kura_tool)
+  LIBS kura_tool kura_storage_tables_testing)
 
 if(KURA_BUILD_TESTS)
   add_dependencies(kura_tables_test kura)

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/storage/data_engine.h"
-#include "engine/storage/engine_file.h"
+#include "engine/storage/files/engine_file.h"
+#include "engine/storage/tables/data_engine.h"
 #include "tools/kura/table_path.h"
 
 namespace kura::tool {

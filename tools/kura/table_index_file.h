@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/storage/buffered_file_owner.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_file_header.h"
-#include "engine/storage/index_file.h"
-#include "engine/storage/table_cipher.h"
+#include "engine/storage/cache/buffered_file_owner.h"
+#include "engine/storage/formats/data_file_header.h"
+#include "engine/storage/formats/table_cipher.h"
+#include "engine/storage/index/index_file.h"
+#include "engine/storage/tables/data_engine.h"
 #include "tools/kura/table_path.h"
 
 namespace kura::tool {

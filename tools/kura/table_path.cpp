@@ -1,6 +1,6 @@
 #include "tools/kura/table_path.h"
 
-#include "engine/storage/names.h"
+#include "engine/storage/formats/names.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command.h"
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/storage/field_types.h"
-#include "engine/storage/record_layout.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/record_layout.h"
 #include "platform/text/charset.h"
 
 namespace kura::tool::text_test {

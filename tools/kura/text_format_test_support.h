@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/storage/field_descriptor.h"
+#include "engine/storage/formats/field_descriptor.h"
 
 namespace kura::tool::text_test {
 

@@ -1,6 +1,6 @@
 #include "tools/kura/tool_database.h"
 
-#include "engine/storage/table_file_names.h"
+#include "engine/storage/tables/table_file_names.h"
 #include "tools/kura/table_path.h"
 
 namespace kura::tool {

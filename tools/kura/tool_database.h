@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/data_directory.h"
-#include "engine/storage/data_engine.h"
-#include "engine/storage/data_session.h"
+#include "engine/storage/tables/data_directory.h"
+#include "engine/storage/tables/data_engine.h"
+#include "engine/storage/tables/data_session.h"
 
 namespace kura::tool {
 

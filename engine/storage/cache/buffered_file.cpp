@@ -1,0 +1,265 @@
+#include "engine/storage/cache/buffered_file.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/common/engine_error_codes.h"
+
+namespace kura {
+namespace {
+
+// Holds the shared file's I/O lock across a seek and the transfer after it.
+class TIOScope {
+ public:
+  explicit TIOScope(TEngineFile& file) : file_(file) { file_.EnterIO(); }
+  ~TIOScope() { file_.LeaveIO(); }
+  TIOScope(const TIOScope&) = delete;
+  TIOScope& operator=(const TIOScope&) = delete;
+
+ private:
+  TEngineFile& file_;
+};
+
+}  // namespace
+
+TBufferedFile::TBufferedFile(TBufferedFileOwner& owner)
+    : TEngineFile(owner.Engine().FileRegistry(), owner.Engine().Errors(), owner.Engine().CompressionHooks()),
+      owner_(owner) {}
+
+TBufferedFile::~TBufferedFile() = default;
+
+std::string TBufferedFile::GetFileName() const { return owner_.TableName(); }
+
+void TBufferedFile::Open() {
+  TEngineFile::Open();
+  ResetStatistics();
+}
+
+void TBufferedFile::Create() {
+  TEngineFile::Create();
+  ResetStatistics();
+}
+
+void TBufferedFile::Close() {
+  DropAll();
+  TEngineFile::Close();
+}
+
+TBufferLookup TBufferedFile::GetBuffer(std::uint32_t number, TReadAhead readAhead) {
+  ++statistics_.requests;
+  // A file whose header gives no slot size has no slots to hand out either.
+  if (number == 0 || SlotSize() == 0) RaiseCorruptBuffer();
+  TBuffer* buffer = std::uint64_t{number} == std::uint64_t{SlotCount()} + 1 ? &AppendSlot(number)
+                                                                             : directory_.Lookup(number);
+  if (buffer == nullptr) return ReadMissing(number, readAhead);
+  ++buffer->pinCount_;
+  return {buffer, true};
+}
+
+void TBufferedFile::ReleaseBuffer(TBuffer& buffer) noexcept {
+  if (buffer.pinCount_ > 0) --buffer.pinCount_;
+  if (buffer.pinCount_ == 0 && !detached_.empty()) {
+    std::erase_if(detached_, [&buffer](const std::unique_ptr<TBuffer>& held) { return held.get() == &buffer; });
+  }
+}
+
+TBuffer& TBufferedFile::AppendSlot(std::uint32_t number) {
+  CheckRoomForSlot();
+  // A cached slot past the end means the cache and the header disagree.
+  if (directory_.Find(number) != nullptr) RaiseCorruptBuffer();
+  TBuffer& buffer = TakeFreeBuffer(number);
+  CountAppendedSlot();
+  return buffer;
+}
+
+TBufferLookup TBufferedFile::ReadMissing(std::uint32_t number, TReadAhead readAhead) {
+  if (!owner_.StrictChangeDetection() && owner_.CheckTableChanged()) return {};
+  if (number > SlotCount()) RaiseCorruptBuffer();
+  const std::uint32_t count = WindowCount(number, readAhead);
+  const std::uint32_t first = readAhead.direction == TReadDirection::rdBackward ? number - count + 1 : number;
+  TBuffer& buffer = ReadWindow(first, count, number);
+  directory_.MoveToHead(buffer);
+  return {&buffer, true};
+}
+
+std::uint32_t TBufferedFile::WindowCount(std::uint32_t number, TReadAhead readAhead) const {
+  if (readAhead.direction == TReadDirection::rdNone) return 1;
+  // The window stays inside the file: forward up to the last slot, backward down to slot 1.
+  const std::uint32_t room = readAhead.direction == TReadDirection::rdForward ? SlotCount() - number + 1 : number;
+  return std::max<std::uint32_t>(1, std::min({readAhead.count, readAheadLimit_, room}));
+}
+
+TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std::uint32_t number) {
+  const std::size_t slotSize = SlotSize();
+  std::vector<std::uint8_t> scratch(std::size_t{count} * slotSize);
+  readWindow_ = {first, count};
+  struct TWindowEnd {
+    TReadWindow& window;
+    ~TWindowEnd() { window = {}; }
+  } windowEnd{readWindow_};
+
+  std::int64_t bytesRead = 0;
+  {
+    const TIOScope io(*this);
+    SeekTo(TSeekOrigin::soBeginning, static_cast<std::int64_t>(HeaderBytes() + (first - 1ULL) * slotSize));
+    bytesRead = ReadBuffer(scratch, true);
+  }
+  ++statistics_.reads;
+  statistics_.bytesRead += static_cast<std::uint32_t>(bytesRead);
+  const auto wholeSlots = static_cast<std::uint32_t>(static_cast<std::uint64_t>(bytesRead) / slotSize);
+  if (wholeSlots < count && !ShortReadAcceptable(first + wholeSlots, first + count - 1)) RaiseFileError(kErrReadError);
+
+  TBuffer* requested = nullptr;
+  try {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t slot = first + i;
+      const std::span<std::uint8_t> bytes = std::span(scratch).subspan(i * slotSize, slotSize);
+      const bool onDisk = i < wholeSlots;
+      TBuffer* buffer = directory_.Find(slot);
+      if (buffer == nullptr) {
+        // A slot beyond the end of the file stays zero: it was appended in the cache only.
+        buffer = &TakeFreeBuffer(slot);
+        if (onDisk) buffer->LoadFromDisk(bytes);
+      } else if (onDisk && !buffer->Dirty() && !buffer->Pinned()) {
+        buffer->LoadFromDisk(bytes);
+      }
+      if (slot == number) {
+        // Pinned at once, so that making room for the rest of the window cannot evict it.
+        ++buffer->pinCount_;
+        requested = buffer;
+      }
+    }
+  } catch (...) {
+    if (requested != nullptr) ReleaseBuffer(*requested);
+    throw;
+  }
+  return *requested;
+}
+
+bool TBufferedFile::ShortReadAcceptable(std::uint32_t firstMissing, std::uint32_t last) const {
+  bool missingCached = true;
+  for (std::uint32_t slot = firstMissing; slot <= last && missingCached; ++slot) {
+    missingCached = directory_.Find(slot) != nullptr;
+  }
+  return missingCached || ((owner_.Exclusive() || owner_.InTransaction()) && HasUnsavedChanges());
+}
+
+bool TBufferedFile::HasUnsavedChanges() const {
+  return HeaderChanged() || std::any_of(directory_.Buffers().begin(), directory_.Buffers().end(),
+                                        [](const std::unique_ptr<TBuffer>& buffer) { return buffer->Dirty(); });
+}
+
+TBuffer& TBufferedFile::TakeFreeBuffer(std::uint32_t number) {
+  std::unique_ptr<TBuffer> buffer;
+  if (directory_.Size() < directory_.Capacity()) {
+    buffer = NewBuffer();
+  } else {
+    TBuffer* victim = directory_.FindVictim();
+    if (victim == nullptr && !owner_.InTransaction()) {
+      FlushDirty(false);
+      victim = directory_.FindVictim();
+    }
+    if (victim != nullptr) {
+      buffer = directory_.Remove(*victim);
+    } else {
+      directory_.SetCapacity(directory_.Capacity() + GrowthStep());
+      buffer = NewBuffer();
+    }
+  }
+  buffer->Reset(number);
+  return directory_.Insert(std::move(buffer));
+}
+
+bool TBufferedFile::FlushDirty(bool strict) {
+  std::vector<TBuffer*> dirty;
+  for (const auto& buffer : directory_.Buffers()) {
+    if (!buffer->Dirty() || readWindow_.Contains(buffer->Number())) continue;
+    if (buffer->Pinned()) {
+      if (strict) RaiseCorruptBuffer();
+      continue;
+    }
+    dirty.push_back(buffer.get());
+  }
+  auto runStart = dirty.begin();
+  while (runStart != dirty.end()) {
+    auto runEnd = runStart + 1;
+    while (runEnd != dirty.end() && (*runEnd)->Number() == (*(runEnd - 1))->Number() + 1) ++runEnd;
+    WriteRun(std::span<TBuffer* const>(runStart, runEnd));
+    runStart = runEnd;
+  }
+  return !dirty.empty();
+}
+
+void TBufferedFile::WriteRun(std::span<TBuffer* const> run) {
+  const std::size_t slotSize = SlotSize();
+  std::vector<std::uint8_t> scratch(run.size() * slotSize);
+  for (std::size_t i = 0; i < run.size(); ++i) run[i]->SaveToDisk(std::span(scratch).subspan(i * slotSize, slotSize));
+  WriteAt(HeaderBytes() + (run.front()->Number() - 1ULL) * slotSize, scratch);
+  // Only a completed write makes the buffers clean; a failed one leaves the changes cached.
+  for (TBuffer* buffer : run) buffer->dirty_ = false;
+  ++statistics_.writes;
+}
+
+void TBufferedFile::DropAll() {
+  for (auto& buffer : directory_.TakeAll()) {
+    if (buffer->Pinned()) detached_.push_back(std::move(buffer));
+  }
+}
+
+void TBufferedFile::ShrinkToLimit() {
+  const std::size_t limit = BudgetCapacity();
+  directory_.EvictCleanDownTo(limit);
+  directory_.SetCapacity(std::max(directory_.Size(), limit));
+}
+
+void TBufferedFile::ResetStatistics() {
+  statistics_ = {};
+  SizeCache();
+}
+
+void TBufferedFile::SizeCache() {
+  const std::size_t capacity = BudgetCapacity();
+  directory_.SetCapacity(std::max(directory_.Size(), capacity));
+  readAheadLimit_ = ReadAheadLimitFor(static_cast<std::uint32_t>(capacity));
+}
+
+std::size_t TBufferedFile::BudgetCapacity() const {
+  const TBufferBudget budget = Budget();
+  const std::uint64_t charged = std::uint64_t{ContentSize()} + budget.overhead;
+  const std::uint64_t bySize = ContentSize() == 0 ? budget.count : budget.size / charged;
+  return static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(bySize, budget.count)));
+}
+
+std::uint64_t TBufferedFile::DataSize() const { return HeaderBytes() + std::uint64_t{SlotCount()} * SlotSize(); }
+
+bool TBufferedFile::WriteChangedDescriptors() { return false; }
+
+void TBufferedFile::TruncateToHeader() {
+  DropAll();
+  WriteAt(HeaderBytes(), {});
+  if (owner_.ForceBufferFlush()) FlushToDisk();
+  ResetHeaderToEmpty();
+  MarkHeaderChanged();
+  ShrinkToLimit();
+}
+
+void TBufferedFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> bytes) {
+  const TIOScope io(*this);
+  SeekTo(TSeekOrigin::soBeginning, static_cast<std::int64_t>(position));
+  ReadBuffer(bytes);
+}
+
+void TBufferedFile::WriteAt(std::uint64_t position, std::span<const std::uint8_t> bytes) {
+  {
+    const TIOScope io(*this);
+    SeekTo(TSeekOrigin::soBeginning, static_cast<std::int64_t>(position));
+    WriteBuffer(bytes);
+  }
+  owner_.MarkModified();
+}
+
+void TBufferedFile::RaiseCorruptBuffer() const { RaiseFileError(CorruptBufferError()); }
+
+void TBufferedFile::RaiseTableFull() const { RaiseFileError(kErrTableFull); }
+
+}  // namespace kura
