@@ -7,6 +7,10 @@
 #
 # kura_add_test_helper(NAME SOURCES ... LIBS ...)
 # A program that multi-process tests start as another process.
+# Test code is compiled without optimisation: with the sanitizers that halves its build
+# time, and the engine code it drives keeps the optimisation of its own libraries.
+set(KURA_TEST_COMPILE_OPTIONS -O0)
+
 if(KURA_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
@@ -19,6 +23,7 @@ function(kura_add_test_suite name)
   endif()
   cmake_parse_arguments(ARG "" "LABEL;HELPER" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KURA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   if(ARG_HELPER)
     add_dependencies(${name} ${ARG_HELPER})
@@ -36,6 +41,7 @@ function(kura_add_test_support name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KURA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} GTest::gmock)
 endfunction()
 
@@ -45,5 +51,6 @@ function(kura_add_test_helper name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KURA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
