@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/storage/cache/buffer_directory.h"
 #include "engine/storage/cache/buffered_file.h"
 
 namespace kura {
@@ -12,7 +13,7 @@ void TBuffer::SetContent(std::span<const std::uint8_t> bytes) {
   if (bytes.size() > content_.size()) file_.RaiseCorruptBuffer();
   const auto end = std::copy(bytes.begin(), bytes.end(), content_.begin());
   std::fill(end, content_.end(), 0);
-  dirty_ = true;
+  SetDirty(true);
 }
 
 void TBuffer::GetContent(std::span<std::uint8_t> dest) const {
@@ -21,20 +22,20 @@ void TBuffer::GetContent(std::span<std::uint8_t> dest) const {
 
 void TBuffer::CopyFrom(const TBuffer& other) {
   number_ = other.number_;
-  dirty_ = other.dirty_;
   content_ = other.content_;
+  SetDirty(other.dirty_);
 }
 
 void TBuffer::Reset(std::uint32_t number) {
   number_ = number;
-  dirty_ = false;
   std::fill(content_.begin(), content_.end(), 0);
+  SetDirty(false);
 }
 
 void TBuffer::LoadFromDisk(std::span<std::uint8_t> slotBytes) {
   file_.Cipher().DecipherBuffer(slotBytes);
   TakeSlotBytes(slotBytes);
-  dirty_ = false;
+  SetDirty(false);
 }
 
 void TBuffer::SaveToDisk(std::span<std::uint8_t> slotBytes) const {
@@ -54,6 +55,23 @@ void TBuffer::TakeSlotBytes(std::span<const std::uint8_t> plain) {
 
 void TBuffer::MakeSlotBytes(std::span<std::uint8_t> plain) const {
   std::copy_n(content_.begin(), std::min(plain.size(), content_.size()), plain.begin());
+}
+
+void TBuffer::SetDirty(bool dirty) noexcept {
+  if (dirty_ == dirty) return;
+  dirty_ = dirty;
+  if (directory_ != nullptr) directory_->Refile(*this);
+}
+
+void TBuffer::AddPin() noexcept {
+  ++pinCount_;
+  if (pinCount_ == 1 && directory_ != nullptr) directory_->Refile(*this);
+}
+
+void TBuffer::DropPin() noexcept {
+  if (pinCount_ == 0) return;
+  --pinCount_;
+  if (pinCount_ == 0 && directory_ != nullptr) directory_->Refile(*this);
 }
 
 TBufferPin& TBufferPin::operator=(TBufferPin&& other) noexcept {

@@ -6,6 +6,7 @@
 
 namespace kura {
 
+class TBufferDirectory;
 class TBufferedFile;
 
 // One cached slot of a buffered file (a record, a BLOB block or an index page). The cache
@@ -34,7 +35,7 @@ class TBuffer {
   // Copies the start of the content (as many bytes as `dest` holds).
   void GetContent(std::span<std::uint8_t> dest) const;
   // For kinds that change their content in place.
-  void MarkDirty() noexcept { dirty_ = true; }
+  void MarkDirty() noexcept { SetDirty(true); }
 
   // Takes the other buffer's number, dirty flag and content.
   virtual void CopyFrom(const TBuffer& other);
@@ -59,14 +60,27 @@ class TBuffer {
   friend class TBufferedFile;
   friend class TBufferDirectory;
 
+  // Changes of the dirty flag and the pins keep the holding directory's lists in step.
+  void SetDirty(bool dirty) noexcept;
+  void AddPin() noexcept;
+  void DropPin() noexcept;
+
   TBufferedFile& file_;
   std::uint32_t number_ = 0;
   bool dirty_ = false;
   std::uint16_t pinCount_ = 0;
   std::vector<std::uint8_t> content_;
-  // The cache's recency list: toward the most and the least recently used buffer.
+
+  // Kept by the directory that holds the buffer (null when none does): the tick of its
+  // latest use and its places in the directory's two lists.
+  TBufferDirectory* directory_ = nullptr;
+  std::uint64_t lastUse_ = 0;
+  bool droppable_ = false;
   TBuffer* newer_ = nullptr;
   TBuffer* older_ = nullptr;
+  bool dirtyListed_ = false;
+  TBuffer* nextDirty_ = nullptr;
+  TBuffer* priorDirty_ = nullptr;
 };
 
 // Holds one pin on a buffer and releases it on every path.

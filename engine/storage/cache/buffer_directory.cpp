@@ -6,84 +6,116 @@
 
 namespace kura {
 
-std::vector<std::unique_ptr<TBuffer>>::const_iterator TBufferDirectory::LowerBound(std::uint32_t number) const {
-  return std::lower_bound(buffers_.begin(), buffers_.end(), number,
-                          [](const std::unique_ptr<TBuffer>& buffer, std::uint32_t n) { return buffer->Number() < n; });
-}
-
 TBuffer* TBufferDirectory::Find(std::uint32_t number) const {
-  const auto found = LowerBound(number);
-  return found != buffers_.end() && (*found)->Number() == number ? found->get() : nullptr;
+  const auto found = buffers_.find(number);
+  return found != buffers_.end() ? found->second.get() : nullptr;
 }
 
 TBuffer* TBufferDirectory::Lookup(std::uint32_t number) {
-  TBuffer* buffer = head_;
-  for (std::size_t scanned = 0; buffer != nullptr && scanned < kRecentScan; ++scanned, buffer = buffer->older_) {
-    if (buffer->Number() == number) break;
-  }
-  if (buffer == nullptr || buffer->Number() != number) buffer = Find(number);
-  if (buffer != nullptr) MoveToHead(*buffer);
+  TBuffer* buffer = Find(number);
+  if (buffer != nullptr) Touch(*buffer);
   return buffer;
 }
 
 TBuffer& TBufferDirectory::Insert(std::unique_ptr<TBuffer> buffer) {
   TBuffer& inserted = *buffer;
-  const auto position = LowerBound(inserted.Number());
-  assert(position == buffers_.end() || (*position)->Number() != inserted.Number());
-  buffers_.insert(position, std::move(buffer));
-  LinkAtHead(inserted);
+  assert(inserted.directory_ == nullptr);
+  const bool added = buffers_.emplace(inserted.Number(), std::move(buffer)).second;
+  assert(added);
+  (void)added;
+  inserted.directory_ = this;
+  inserted.lastUse_ = ++clock_;
+  Refile(inserted);
   return inserted;
 }
 
 std::unique_ptr<TBuffer> TBufferDirectory::Remove(TBuffer& buffer) {
-  const auto position = LowerBound(buffer.Number());
-  assert(position != buffers_.end() && position->get() == &buffer);
-  Unlink(buffer);
-  const auto index = position - buffers_.begin();
-  std::unique_ptr<TBuffer> removed = std::move(buffers_[static_cast<std::size_t>(index)]);
-  buffers_.erase(buffers_.begin() + index);
+  const auto found = buffers_.find(buffer.Number());
+  assert(found != buffers_.end() && found->second.get() == &buffer);
+  Unlist(buffer);
+  buffer.directory_ = nullptr;
+  std::unique_ptr<TBuffer> removed = std::move(found->second);
+  buffers_.erase(found);
   return removed;
 }
 
 std::vector<std::unique_ptr<TBuffer>> TBufferDirectory::TakeAll() noexcept {
-  for (const auto& buffer : buffers_) buffer->newer_ = buffer->older_ = nullptr;
-  head_ = tail_ = nullptr;
-  return std::exchange(buffers_, {});
-}
-
-void TBufferDirectory::MoveToHead(TBuffer& buffer) noexcept {
-  if (head_ == &buffer) return;
-  Unlink(buffer);
-  LinkAtHead(buffer);
-}
-
-TBuffer* TBufferDirectory::FindVictim() const noexcept {
-  for (TBuffer* buffer = tail_; buffer != nullptr; buffer = buffer->newer_) {
-    if (!buffer->Dirty() && !buffer->Pinned()) return buffer;
+  std::vector<std::unique_ptr<TBuffer>> taken;
+  taken.reserve(buffers_.size());
+  for (auto& [number, buffer] : buffers_) {
+    Unlist(*buffer);
+    buffer->directory_ = nullptr;
+    taken.push_back(std::move(buffer));
   }
-  return nullptr;
+  buffers_.clear();
+  return taken;
+}
+
+void TBufferDirectory::Touch(TBuffer& buffer) noexcept {
+  buffer.lastUse_ = ++clock_;
+  if (buffer.droppable_ && newestDroppable_ != &buffer) {
+    UnlinkDroppable(buffer);
+    LinkDroppable(buffer);
+  }
 }
 
 void TBufferDirectory::EvictCleanDownTo(std::size_t size) {
-  TBuffer* buffer = tail_;
-  while (buffer != nullptr && buffers_.size() > size) {
-    TBuffer* newer = buffer->newer_;
-    if (!buffer->Dirty() && !buffer->Pinned()) Remove(*buffer);
-    buffer = newer;
-  }
+  while (buffers_.size() > size && oldestDroppable_ != nullptr) Remove(*oldestDroppable_);
 }
 
-void TBufferDirectory::Unlink(TBuffer& buffer) noexcept {
-  (buffer.newer_ != nullptr ? buffer.newer_->older_ : head_) = buffer.older_;
-  (buffer.older_ != nullptr ? buffer.older_->newer_ : tail_) = buffer.newer_;
+std::vector<TBuffer*> TBufferDirectory::DirtyBuffers() const {
+  std::vector<TBuffer*> dirty;
+  for (TBuffer* buffer = firstDirty_; buffer != nullptr; buffer = buffer->nextDirty_) dirty.push_back(buffer);
+  std::ranges::sort(dirty, {}, &TBuffer::Number);
+  return dirty;
+}
+
+void TBufferDirectory::Refile(TBuffer& buffer) noexcept {
+  const bool droppable = !buffer.dirty_ && buffer.pinCount_ == 0;
+  if (droppable && !buffer.droppable_) LinkDroppable(buffer);
+  if (!droppable && buffer.droppable_) UnlinkDroppable(buffer);
+  if (buffer.dirty_ && !buffer.dirtyListed_) LinkDirty(buffer);
+  if (!buffer.dirty_ && buffer.dirtyListed_) UnlinkDirty(buffer);
+}
+
+void TBufferDirectory::LinkDroppable(TBuffer& buffer) noexcept {
+  // In the order of latest use. A buffer released after its use is nearly always the
+  // newest droppable one, so the walk from the newest end is short.
+  TBuffer* older = newestDroppable_;
+  while (older != nullptr && older->lastUse_ > buffer.lastUse_) older = older->older_;
+  TBuffer* newer = older != nullptr ? older->newer_ : oldestDroppable_;
+  buffer.older_ = older;
+  buffer.newer_ = newer;
+  (older != nullptr ? older->newer_ : oldestDroppable_) = &buffer;
+  (newer != nullptr ? newer->older_ : newestDroppable_) = &buffer;
+  buffer.droppable_ = true;
+}
+
+void TBufferDirectory::UnlinkDroppable(TBuffer& buffer) noexcept {
+  (buffer.newer_ != nullptr ? buffer.newer_->older_ : newestDroppable_) = buffer.older_;
+  (buffer.older_ != nullptr ? buffer.older_->newer_ : oldestDroppable_) = buffer.newer_;
   buffer.newer_ = buffer.older_ = nullptr;
+  buffer.droppable_ = false;
 }
 
-void TBufferDirectory::LinkAtHead(TBuffer& buffer) noexcept {
-  buffer.newer_ = nullptr;
-  buffer.older_ = head_;
-  (head_ != nullptr ? head_->newer_ : tail_) = &buffer;
-  head_ = &buffer;
+void TBufferDirectory::LinkDirty(TBuffer& buffer) noexcept {
+  buffer.priorDirty_ = nullptr;
+  buffer.nextDirty_ = firstDirty_;
+  if (firstDirty_ != nullptr) firstDirty_->priorDirty_ = &buffer;
+  firstDirty_ = &buffer;
+  buffer.dirtyListed_ = true;
+}
+
+void TBufferDirectory::UnlinkDirty(TBuffer& buffer) noexcept {
+  (buffer.priorDirty_ != nullptr ? buffer.priorDirty_->nextDirty_ : firstDirty_) = buffer.nextDirty_;
+  if (buffer.nextDirty_ != nullptr) buffer.nextDirty_->priorDirty_ = buffer.priorDirty_;
+  buffer.nextDirty_ = buffer.priorDirty_ = nullptr;
+  buffer.dirtyListed_ = false;
+}
+
+void TBufferDirectory::Unlist(TBuffer& buffer) noexcept {
+  if (buffer.droppable_) UnlinkDroppable(buffer);
+  if (buffer.dirtyListed_) UnlinkDirty(buffer);
 }
 
 }  // namespace kura

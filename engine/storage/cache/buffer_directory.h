@@ -3,20 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/cache/buffer.h"
 
 namespace kura {
 
-// The buffers a cache holds: owned in a list sorted by buffer number (binary search), and
-// linked in a recency list from the most recently used (head) to the least (tail). The
-// capacity is the cache limit; the owning file decides when to evict or grow.
+// The buffers a cache holds, found by number through a hash map, with two intrusive lists
+// that follow each buffer's state: the buffers that may be dropped (clean and unpinned), in
+// the order of their latest use, and the dirty buffers. Every operation but DirtyBuffers
+// costs the same whatever the number of buffers. The capacity is the cache limit; the
+// owning file decides when to evict or grow.
 class TBufferDirectory {
  public:
-  // Recency entries scanned before the binary search.
-  static constexpr std::size_t kRecentScan = 4;
-
   TBufferDirectory() = default;
   TBufferDirectory(const TBufferDirectory&) = delete;
   TBufferDirectory& operator=(const TBufferDirectory&) = delete;
@@ -25,37 +25,47 @@ class TBufferDirectory {
   std::size_t Capacity() const noexcept { return capacity_; }
   void SetCapacity(std::size_t capacity) noexcept { capacity_ = capacity; }
 
-  // The buffer of `number`, looked for among the most recent entries first, then by
-  // binary search; a buffer found becomes the most recent.
-  TBuffer* Lookup(std::uint32_t number);
-  // Binary search only; the recency order stays.
+  // The buffer of `number`, or null.
   TBuffer* Find(std::uint32_t number) const;
-  // Adds a buffer whose number is not held yet, as the most recent.
+  // The buffer of `number`, or null; a buffer found counts as used now.
+  TBuffer* Lookup(std::uint32_t number);
+  // Adds a buffer whose number is not held yet, as used now.
   TBuffer& Insert(std::unique_ptr<TBuffer> buffer);
-  // Takes a held buffer out of both lists.
+  // Takes a held buffer out.
   std::unique_ptr<TBuffer> Remove(TBuffer& buffer);
   // Takes every buffer out.
   std::vector<std::unique_ptr<TBuffer>> TakeAll() noexcept;
-  void MoveToHead(TBuffer& buffer) noexcept;
+  // A held buffer counts as used now.
+  void Touch(TBuffer& buffer) noexcept;
+
   // The least recently used buffer that is neither dirty nor pinned, or null.
-  TBuffer* FindVictim() const noexcept;
+  TBuffer* FindVictim() const noexcept { return oldestDroppable_; }
   // Drops such buffers, least recent first, until at most `size` are held or none is left.
   void EvictCleanDownTo(std::size_t size);
+  // The dirty buffers in number order, so that a flush writes consecutive ones together.
+  std::vector<TBuffer*> DirtyBuffers() const;
+  bool AnyDirty() const noexcept { return firstDirty_ != nullptr; }
 
-  // In buffer-number order.
-  const std::vector<std::unique_ptr<TBuffer>>& Buffers() const noexcept { return buffers_; }
-  TBuffer* Head() const noexcept { return head_; }
-  TBuffer* Tail() const noexcept { return tail_; }
+  // Puts a held buffer into the lists its dirty flag and pin count call for; the buffer
+  // calls it whenever either changes.
+  void Refile(TBuffer& buffer) noexcept;
 
  private:
-  std::vector<std::unique_ptr<TBuffer>>::const_iterator LowerBound(std::uint32_t number) const;
-  void Unlink(TBuffer& buffer) noexcept;
-  void LinkAtHead(TBuffer& buffer) noexcept;
+  void LinkDroppable(TBuffer& buffer) noexcept;
+  void UnlinkDroppable(TBuffer& buffer) noexcept;
+  void LinkDirty(TBuffer& buffer) noexcept;
+  void UnlinkDirty(TBuffer& buffer) noexcept;
+  // Leaves both lists.
+  void Unlist(TBuffer& buffer) noexcept;
 
-  std::vector<std::unique_ptr<TBuffer>> buffers_;
+  std::unordered_map<std::uint32_t, std::unique_ptr<TBuffer>> buffers_;
   std::size_t capacity_ = 1;
-  TBuffer* head_ = nullptr;
-  TBuffer* tail_ = nullptr;
+  // Counts uses: a buffer's latest use is the tick it was given then.
+  std::uint64_t clock_ = 0;
+  // The droppable buffers from the most to the least recently used.
+  TBuffer* newestDroppable_ = nullptr;
+  TBuffer* oldestDroppable_ = nullptr;
+  TBuffer* firstDirty_ = nullptr;
 };
 
 }  // namespace kura

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/storage/cache/buffered_file_test_support.h"
@@ -23,10 +24,23 @@ class BufferDirectoryTest : public ::testing::Test {
     }
   }
 
-  std::vector<std::uint32_t> Sorted() const {
+  // Takes the victims out one by one: the droppable buffers, least recently used first.
+  std::vector<std::uint32_t> Victims() {
     std::vector<std::uint32_t> numbers;
-    for (const auto& buffer : directory_.Buffers()) numbers.push_back(buffer->Number());
+    while (TBuffer* victim = directory_.FindVictim()) numbers.push_back(directory_.Remove(*victim)->Number());
     return numbers;
+  }
+
+  std::vector<std::uint32_t> Dirty() const {
+    std::vector<std::uint32_t> numbers;
+    for (const TBuffer* buffer : directory_.DirtyBuffers()) numbers.push_back(buffer->Number());
+    return numbers;
+  }
+
+  // A slot image as the disk holds it, to make a buffer clean again.
+  void LoadClean(std::uint32_t number) {
+    std::vector<std::uint8_t> slot(file_.SlotSize());
+    directory_.Find(number)->LoadFromDisk(slot);
   }
 
   TEngineServices engine_;
@@ -35,36 +49,51 @@ class BufferDirectoryTest : public ::testing::Test {
   TBufferDirectory directory_;
 };
 
-TEST_F(BufferDirectoryTest, KeepsNumberOrderAndRecency) {
-  EXPECT_EQ(Sorted(), (std::vector<std::uint32_t>{1, 2, 3, 5, 7, 9}));
-  EXPECT_EQ(directory_.Head()->Number(), 2u);
-  EXPECT_EQ(directory_.Tail()->Number(), 5u);
-  // Found among the recent entries or by binary search, a buffer becomes the most recent.
-  for (std::uint32_t number : {7u, 5u}) {
-    EXPECT_EQ(directory_.Lookup(number)->Number(), number);
-    EXPECT_EQ(directory_.Head()->Number(), number);
-  }
-  EXPECT_EQ(directory_.Tail()->Number(), 1u);
-  EXPECT_EQ(directory_.Lookup(4), nullptr);
+TEST_F(BufferDirectoryTest, FindsByNumberAndVictimsFollowTheLatestUse) {
+  EXPECT_EQ(directory_.Size(), 6u);
   EXPECT_EQ(directory_.Find(9)->Number(), 9u);
-  EXPECT_EQ(directory_.Head()->Number(), 5u);
+  EXPECT_EQ(directory_.Lookup(4), nullptr);
+  // Looked up, a buffer becomes the most recently used; Find leaves the order alone.
+  EXPECT_EQ(directory_.Lookup(7)->Number(), 7u);
+  EXPECT_EQ(directory_.Lookup(5)->Number(), 5u);
+  directory_.Find(1);
+  EXPECT_EQ(Victims(), (std::vector<std::uint32_t>{1, 3, 9, 2, 7, 5}));
+  EXPECT_EQ(directory_.Size(), 0u);
 }
 
-TEST_F(BufferDirectoryTest, VictimsAreCleanUnpinnedBuffersFromTheTail) {
-  // Recency from the tail: 5, 1, 3, 9, 7, 2.
+TEST_F(BufferDirectoryTest, DirtyBuffersAreNoVictimsUntilCleanAgainAtTheirPlace) {
+  // Latest use, oldest first: 5, 1, 3, 9, 7, 2.
+  directory_.Find(9)->MarkDirty();
   directory_.Find(5)->MarkDirty();
-  EXPECT_EQ(directory_.FindVictim()->Number(), 1u);
   directory_.Find(1)->MarkDirty();
   EXPECT_EQ(directory_.FindVictim()->Number(), 3u);
+  EXPECT_TRUE(directory_.AnyDirty());
+  EXPECT_EQ(Dirty(), (std::vector<std::uint32_t>{1, 5, 9}));
+  // Clean again, a buffer goes back by its latest use, not as the newest.
+  LoadClean(5);
+  LoadClean(9);
+  EXPECT_EQ(Dirty(), (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(Victims(), (std::vector<std::uint32_t>{5, 3, 9, 7, 2}));
+  EXPECT_EQ(directory_.Size(), 1u);
+}
+
+TEST_F(BufferDirectoryTest, EvictionKeepsDirtyBuffersAndTakeAllEmptiesBothLists) {
+  directory_.Find(5)->MarkDirty();
+  directory_.Find(1)->MarkDirty();
   directory_.EvictCleanDownTo(3);
-  EXPECT_EQ(Sorted(), (std::vector<std::uint32_t>{1, 2, 5}));
+  EXPECT_EQ(directory_.Size(), 3u);
+  EXPECT_EQ(directory_.Find(3), nullptr);
+  EXPECT_NE(directory_.Find(2), nullptr);
   directory_.EvictCleanDownTo(0);
-  EXPECT_EQ(Sorted(), (std::vector<std::uint32_t>{1, 5}));
+  EXPECT_EQ(directory_.Size(), 2u);
   EXPECT_EQ(directory_.Remove(*directory_.Find(5))->Number(), 5u);
-  EXPECT_EQ(directory_.Head()->Number(), 1u);
-  EXPECT_EQ(directory_.Tail()->Number(), 1u);
-  EXPECT_EQ(directory_.TakeAll().size(), 1u);
-  EXPECT_EQ(directory_.Head(), nullptr);
+  std::vector<std::unique_ptr<TBuffer>> taken = directory_.TakeAll();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_FALSE(directory_.AnyDirty());
+  EXPECT_EQ(directory_.FindVictim(), nullptr);
+  // A buffer no directory holds changes without touching one.
+  taken.front()->SetContent(std::vector<std::uint8_t>{1});
+  EXPECT_FALSE(directory_.AnyDirty());
 }
 
 }  // namespace

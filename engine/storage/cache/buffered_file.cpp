@@ -52,13 +52,13 @@ TBufferLookup TBufferedFile::GetBuffer(std::uint32_t number, TReadAhead readAhea
   TBuffer* buffer = std::uint64_t{number} == std::uint64_t{SlotCount()} + 1 ? &AppendSlot(number)
                                                                              : directory_.Lookup(number);
   if (buffer == nullptr) return ReadMissing(number, readAhead);
-  ++buffer->pinCount_;
+  buffer->AddPin();
   return {buffer, true};
 }
 
 void TBufferedFile::ReleaseBuffer(TBuffer& buffer) noexcept {
-  if (buffer.pinCount_ > 0) --buffer.pinCount_;
-  if (buffer.pinCount_ == 0 && !detached_.empty()) {
+  buffer.DropPin();
+  if (!buffer.Pinned() && !detached_.empty()) {
     std::erase_if(detached_, [&buffer](const std::unique_ptr<TBuffer>& held) { return held.get() == &buffer; });
   }
 }
@@ -78,7 +78,7 @@ TBufferLookup TBufferedFile::ReadMissing(std::uint32_t number, TReadAhead readAh
   const std::uint32_t count = WindowCount(number, readAhead);
   const std::uint32_t first = readAhead.direction == TReadDirection::rdBackward ? number - count + 1 : number;
   TBuffer& buffer = ReadWindow(first, count, number);
-  directory_.MoveToHead(buffer);
+  directory_.Touch(buffer);
   return {&buffer, true};
 }
 
@@ -125,7 +125,7 @@ TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std
       }
       if (slot == number) {
         // Pinned at once, so that making room for the rest of the window cannot evict it.
-        ++buffer->pinCount_;
+        buffer->AddPin();
         requested = buffer;
       }
     }
@@ -145,8 +145,7 @@ bool TBufferedFile::ShortReadAcceptable(std::uint32_t firstMissing, std::uint32_
 }
 
 bool TBufferedFile::HasUnsavedChanges() const {
-  return HeaderChanged() || std::any_of(directory_.Buffers().begin(), directory_.Buffers().end(),
-                                        [](const std::unique_ptr<TBuffer>& buffer) { return buffer->Dirty(); });
+  return HeaderChanged() || directory_.AnyDirty();
 }
 
 TBuffer& TBufferedFile::TakeFreeBuffer(std::uint32_t number) {
@@ -171,15 +170,10 @@ TBuffer& TBufferedFile::TakeFreeBuffer(std::uint32_t number) {
 }
 
 bool TBufferedFile::FlushDirty(bool strict) {
-  std::vector<TBuffer*> dirty;
-  for (const auto& buffer : directory_.Buffers()) {
-    if (!buffer->Dirty() || readWindow_.Contains(buffer->Number())) continue;
-    if (buffer->Pinned()) {
-      if (strict) RaiseCorruptBuffer();
-      continue;
-    }
-    dirty.push_back(buffer.get());
-  }
+  std::vector<TBuffer*> dirty = directory_.DirtyBuffers();
+  std::erase_if(dirty, [this](const TBuffer* buffer) { return readWindow_.Contains(buffer->Number()); });
+  if (strict && std::ranges::any_of(dirty, &TBuffer::Pinned)) RaiseCorruptBuffer();
+  std::erase_if(dirty, [](const TBuffer* buffer) { return buffer->Pinned(); });
   auto runStart = dirty.begin();
   while (runStart != dirty.end()) {
     auto runEnd = runStart + 1;
@@ -196,7 +190,7 @@ void TBufferedFile::WriteRun(std::span<TBuffer* const> run) {
   for (std::size_t i = 0; i < run.size(); ++i) run[i]->SaveToDisk(std::span(scratch).subspan(i * slotSize, slotSize));
   WriteAt(HeaderBytes() + (run.front()->Number() - 1ULL) * slotSize, scratch);
   // Only a completed write makes the buffers clean; a failed one leaves the changes cached.
-  for (TBuffer* buffer : run) buffer->dirty_ = false;
+  for (TBuffer* buffer : run) buffer->SetDirty(false);
   ++statistics_.writes;
 }
 
