@@ -70,6 +70,11 @@ std::vector<TBuffer*> TBufferDirectory::DirtyBuffers() const {
   return dirty;
 }
 
+void TBufferDirectory::MarkClean(std::vector<TBuffer*> buffers) noexcept {
+  std::ranges::sort(buffers, {}, [](const TBuffer* buffer) { return buffer->lastUse_; });
+  for (TBuffer* buffer : buffers) buffer->SetDirty(false);
+}
+
 void TBufferDirectory::Refile(TBuffer& buffer) noexcept {
   const bool droppable = !buffer.dirty_ && buffer.pinCount_ == 0;
   if (droppable && !buffer.droppable_) LinkDroppable(buffer);

@@ -46,6 +46,10 @@ class TBufferDirectory {
   std::vector<TBuffer*> DirtyBuffers() const;
   bool AnyDirty() const noexcept { return firstDirty_ != nullptr; }
 
+  // Makes written buffers clean. They become droppable in the order of their latest use,
+  // oldest first, so that each finds its place from the newest end in a few steps.
+  void MarkClean(std::vector<TBuffer*> buffers) noexcept;
+
   // Puts a held buffer into the lists its dirty flag and pin count call for; the buffer
   // calls it whenever either changes.
   void Refile(TBuffer& buffer) noexcept;

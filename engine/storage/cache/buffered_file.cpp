@@ -174,13 +174,23 @@ bool TBufferedFile::FlushDirty(bool strict) {
   std::erase_if(dirty, [this](const TBuffer* buffer) { return readWindow_.Contains(buffer->Number()); });
   if (strict && std::ranges::any_of(dirty, &TBuffer::Pinned)) RaiseCorruptBuffer();
   std::erase_if(dirty, [](const TBuffer* buffer) { return buffer->Pinned(); });
-  auto runStart = dirty.begin();
-  while (runStart != dirty.end()) {
-    auto runEnd = runStart + 1;
-    while (runEnd != dirty.end() && (*runEnd)->Number() == (*(runEnd - 1))->Number() + 1) ++runEnd;
-    WriteRun(std::span<TBuffer* const>(runStart, runEnd));
-    runStart = runEnd;
+  // Only completed writes make buffers clean; a failed one leaves its changes cached.
+  std::vector<TBuffer*> written;
+  written.reserve(dirty.size());
+  try {
+    auto runStart = dirty.begin();
+    while (runStart != dirty.end()) {
+      auto runEnd = runStart + 1;
+      while (runEnd != dirty.end() && (*runEnd)->Number() == (*(runEnd - 1))->Number() + 1) ++runEnd;
+      WriteRun(std::span<TBuffer* const>(runStart, runEnd));
+      written.insert(written.end(), runStart, runEnd);
+      runStart = runEnd;
+    }
+  } catch (...) {
+    directory_.MarkClean(std::move(written));
+    throw;
   }
+  directory_.MarkClean(std::move(written));
   return !dirty.empty();
 }
 
@@ -189,8 +199,6 @@ void TBufferedFile::WriteRun(std::span<TBuffer* const> run) {
   std::vector<std::uint8_t> scratch(run.size() * slotSize);
   for (std::size_t i = 0; i < run.size(); ++i) run[i]->SaveToDisk(std::span(scratch).subspan(i * slotSize, slotSize));
   WriteAt(HeaderBytes() + (run.front()->Number() - 1ULL) * slotSize, scratch);
-  // Only a completed write makes the buffers clean; a failed one leaves the changes cached.
-  for (TBuffer* buffer : run) buffer->SetDirty(false);
   ++statistics_.writes;
 }
 

@@ -165,6 +165,7 @@ class TBufferedFile : public TEngineFile {
   // capacity, else the least recent clean unpinned one (flushing first when none is clean
   // and the table is not in a transaction), else a new one after growing the capacity.
   TBuffer& TakeFreeBuffer(std::uint32_t number);
+  // Writes consecutive dirty buffers with one write; they stay dirty.
   void WriteRun(std::span<TBuffer* const> run);
   std::size_t BudgetCapacity() const;
 

@@ -67,6 +67,7 @@ std::int32_t TPhysicalFile::AttachDescriptor(TUniqueFd fd, bool writable, bool r
   }
   fd_ = std::move(fd);
   writable_ = writable;
+  soleOpener_ = shareLock == F_WRLCK;
   SetReadOnly(!writable, readOnlyAttribute);
   return 0;
 }
@@ -74,6 +75,7 @@ std::int32_t TPhysicalFile::AttachDescriptor(TUniqueFd fd, bool writable, bool r
 void TPhysicalFile::CloseStorage() noexcept {
   fd_.Reset();
   writable_ = false;
+  soleOpener_ = false;
 }
 
 std::int64_t TPhysicalFile::StorageSize() {
@@ -129,11 +131,11 @@ short TPhysicalFile::RangeLockType() const noexcept {
 }
 
 bool TPhysicalFile::LockBytes(std::int64_t offset, std::int64_t length) {
-  return SetDescriptionLock(fd_.Get(), RangeLockType(), offset, length);
+  return soleOpener_ || SetDescriptionLock(fd_.Get(), RangeLockType(), offset, length);
 }
 
 bool TPhysicalFile::UnlockBytes(std::int64_t offset, std::int64_t length) {
-  return SetDescriptionLock(fd_.Get(), F_UNLCK, offset, length);
+  return soleOpener_ || SetDescriptionLock(fd_.Get(), F_UNLCK, offset, length);
 }
 
 std::int32_t TPhysicalFile::Rename(const std::string& newName) {

@@ -19,7 +19,9 @@ namespace kura {
 // The descriptor is opened for reading and writing whenever the file system allows it,
 // because write locks need a writable descriptor; read-only requests are enforced by the
 // engine file view. A file the process may not write is opened read-only, and its locks
-// are read locks: they still conflict with every lock of a writer.
+// are read locks: they still conflict with every lock of a writer. A file held exclusively
+// for writing has no other open file description anywhere, so its byte-range locks need no
+// system call: the process's own table of held ranges decides alone.
 class TPhysicalFile final : public TBaseFile {
  public:
   TPhysicalFile(TEngineErrors& errors, std::string path);
@@ -48,6 +50,8 @@ class TPhysicalFile final : public TBaseFile {
 
   TUniqueFd fd_;
   bool writable_ = false;
+  // Holds the write lock on the share-mode byte.
+  bool soleOpener_ = false;
 };
 
 }  // namespace kura

@@ -29,6 +29,19 @@ std::string LockCommand(const char* verb, std::int64_t offset, std::int64_t leng
   return std::string(verb) + " " + std::to_string(offset) + " " + std::to_string(length);
 }
 
+// The open-file-description locks the system holds on a file (from /proc/locks).
+int SystemLocksOn(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return -1;
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  int count = 0;
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("OFDLCK") != std::string::npos && line.find(inode) != std::string::npos) ++count;
+  }
+  return count;
+}
+
 class PhysicalFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +62,23 @@ class PhysicalFileTest : public ::testing::Test {
   TFileServices services_;
   std::string path_;
 };
+
+TEST_F(PhysicalFileTest, AnExclusiveWritersRangeLocksStayInsideTheProcess) {
+  const std::int64_t record = kSmallBase - 7;
+  auto shared = OpenView();
+  EXPECT_EQ(SystemLocksOn(path_), 1);  // the share-mode byte
+  EXPECT_TRUE(shared->LockRange(true, 1, record));
+  EXPECT_EQ(SystemLocksOn(path_), 2);
+  shared.reset();
+
+  // No other open file description can exist, so the process's own table decides alone.
+  auto exclusive = OpenView(true);
+  EXPECT_TRUE(exclusive->LockRange(true, 1, record));
+  EXPECT_FALSE(exclusive->LockRange(true, 2, record - 1));
+  EXPECT_EQ(SystemLocksOn(path_), 1);
+  EXPECT_TRUE(exclusive->UnlockRange(true, 1, record));
+  EXPECT_FALSE(exclusive->UnlockRange(true, 1, record));
+}
 
 TEST_F(PhysicalFileTest, SessionsOfOneProcessRefuseEachOthersBytes) {
   auto first = OpenView();
