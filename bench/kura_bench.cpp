@@ -32,10 +32,32 @@ constexpr benchmark::IterationCount kInsertIterations = 3;
 
 // The data and what each read must return, shared by both engines.
 struct TWorkload {
-  std::vector<TSampleRecord> records = MakeSampleRecords(kRecordCount);
-  std::vector<std::int32_t> lookupKeys = MakeLookupKeys(records, kLookupCount);
-  TRecordDigest scanDigest = ScanByNameDigest(records);
-  TRecordDigest lookupDigest = LookupDigest(records, lookupKeys);
+  explicit TWorkload(std::size_t count)
+      : records(MakeSampleRecords(count)),
+        lookupKeys(MakeLookupKeys(records, kLookupCount)),
+        scanDigest(ScanByNameDigest(records)),
+        lookupDigest(LookupDigest(records, lookupKeys)) {}
+
+  std::vector<TSampleRecord> records;
+  std::vector<std::int32_t> lookupKeys;
+  TRecordDigest scanDigest;
+  TRecordDigest lookupDigest;
+};
+
+// A workload made when a benchmark first needs it, so that a filtered run makes only
+// the sizes it uses.
+class TLazyWorkload {
+ public:
+  explicit TLazyWorkload(std::size_t count) : count_(count) {}
+
+  const TWorkload& Get() {
+    if (!workload_) workload_ = std::make_unique<TWorkload>(count_);
+    return *workload_;
+  }
+
+ private:
+  std::size_t count_;
+  std::unique_ptr<TWorkload> workload_;
 };
 
 // Kura's files in a directory: the table "Records" and the lock file.
@@ -44,8 +66,8 @@ struct TKuraSide {
   static constexpr std::string_view kName = kKuraName;
   TDataEngine& engine;
 
-  std::unique_ptr<TKuraWriter> Writer(const TScratchDirectory& directory, TWriteMode mode) const {
-    return std::make_unique<TKuraWriter>(engine, directory.Path(), mode);
+  std::unique_ptr<TKuraWriter> Writer(const TScratchDirectory& directory, TWriteMode mode, TRecordShape shape) const {
+    return std::make_unique<TKuraWriter>(engine, directory.Path(), mode, shape);
   }
   std::unique_ptr<TKuraReader> Reader(const TScratchDirectory& directory) const {
     return std::make_unique<TKuraReader>(engine, directory.Path());
@@ -57,8 +79,9 @@ struct TSqliteSide {
   using TReader = TSqliteReader;
   static constexpr std::string_view kName = kSqliteName;
 
-  static std::unique_ptr<TSqliteWriter> Writer(const TScratchDirectory& directory, TWriteMode mode) {
-    return std::make_unique<TSqliteWriter>(directory.File(kSqliteFile), mode);
+  static std::unique_ptr<TSqliteWriter> Writer(const TScratchDirectory& directory, TWriteMode mode,
+                                               TRecordShape shape) {
+    return std::make_unique<TSqliteWriter>(directory.File(kSqliteFile), mode, shape);
   }
   static std::unique_ptr<TSqliteReader> Reader(const TScratchDirectory& directory) {
     return std::make_unique<TSqliteReader>(directory.File(kSqliteFile));
@@ -90,21 +113,22 @@ void WriteAll(Writer& writer, std::span<const TSampleRecord> records) {
 template <typename Side>
 class TEngineBenchmarks {
  public:
-  TEngineBenchmarks(Side side, const TWorkload& workload) : side_(side), workload_(workload) {}
+  TEngineBenchmarks(Side side, TLazyWorkload& workload) : side_(side), workload_(workload) {}
 
   // Every record into new files; timed from the first insert to the closed table.
-  void Insert(benchmark::State& state, TWriteMode mode) {
+  void Insert(benchmark::State& state, TWriteMode mode, TRecordShape shape) {
     Guarded(state, [&] {
+      const TWorkload& workload = workload_.Get();
       for (auto _ : state) {
         const TScratchDirectory directory(kScratchPrefix);
-        const auto writer = side_.Writer(directory, mode);
+        const auto writer = side_.Writer(directory, mode, shape);
         const auto start = std::chrono::steady_clock::now();
-        WriteAll(*writer, workload_.records);
+        WriteAll(*writer, workload.records);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        Expect(side_.Reader(directory)->Count() == static_cast<std::int64_t>(workload_.records.size()),
+        Expect(side_.Reader(directory)->Count() == static_cast<std::int64_t>(workload.records.size()),
                "records are missing after the inserts");
       }
-      state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(workload_.records.size()));
+      PerRecord(state, workload.records.size());
     });
   }
 
@@ -113,18 +137,19 @@ class TEngineBenchmarks {
       auto& reader = Reader();
       TRecordDigest digest;
       for (auto _ : state) digest = reader.ScanByName();
-      Expect(digest == workload_.scanDigest, "the scan returned other records than were stored");
-      state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(digest.Count()));
+      Expect(digest == workload_.Get().scanDigest, "the scan returned other records than were stored");
+      PerRecord(state, digest.Count());
     });
   }
 
   void Lookup(benchmark::State& state) {
     Guarded(state, [&] {
       auto& reader = Reader();
+      const TWorkload& workload = workload_.Get();
       TRecordDigest digest;
-      for (auto _ : state) digest = reader.Lookup(workload_.lookupKeys);
-      Expect(digest == workload_.lookupDigest, "the lookups returned other records than were stored");
-      state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(workload_.lookupKeys.size()));
+      for (auto _ : state) digest = reader.Lookup(workload.lookupKeys);
+      Expect(digest == workload.lookupDigest, "the lookups returned other records than were stored");
+      PerRecord(state, workload.lookupKeys.size());
     });
   }
 
@@ -132,18 +157,26 @@ class TEngineBenchmarks {
     Guarded(state, [&] {
       auto& reader = Reader();
       for (auto _ : state) benchmark::DoNotOptimize(reader.Count());
-      Expect(reader.Count() == static_cast<std::int64_t>(workload_.records.size()), "the count is wrong");
+      Expect(reader.Count() == static_cast<std::int64_t>(workload_.Get().records.size()), "the count is wrong");
     });
   }
 
  private:
   using TReader = typename Side::TReader;
 
+  // Items per second, and the time per record ("ns/record") the scaling run compares.
+  static void PerRecord(benchmark::State& state, std::size_t records) {
+    const auto items = state.iterations() * static_cast<std::int64_t>(records);
+    state.SetItemsProcessed(items);
+    state.counters["ns/record"] = benchmark::Counter(static_cast<double>(items) * 1e-9,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+
   // A reader on a database filled once (exclusive mode) with every record.
   TReader& Reader() {
     if (!reader_) {
       auto directory = std::make_unique<TScratchDirectory>(kScratchPrefix);
-      WriteAll(*side_.Writer(*directory, TWriteMode::wmExclusive), workload_.records);
+      WriteAll(*side_.Writer(*directory, TWriteMode::wmExclusive, TRecordShape::rsPlain), workload_.Get().records);
       reader_ = side_.Reader(*directory);
       filled_ = std::move(directory);
     }
@@ -151,48 +184,85 @@ class TEngineBenchmarks {
   }
 
   Side side_;
-  const TWorkload& workload_;
+  TLazyWorkload& workload_;
   std::unique_ptr<TScratchDirectory> filled_;
   // Declared after the directory: closed before its files are removed.
   std::unique_ptr<TReader> reader_;
 };
 
+// Both engines' benchmarks over one workload.
+struct TEnginePair {
+  TEnginePair(TDataEngine& engine, std::size_t count)
+      : workload(count), kura(TKuraSide{engine}, workload), sqlite(TSqliteSide{}, workload) {}
+
+  TLazyWorkload workload;
+  TEngineBenchmarks<TKuraSide> kura;
+  TEngineBenchmarks<TSqliteSide> sqlite;
+};
+
 // Registers "<work>/kura" and "<work>/sqlite" for every piece of work.
 class TComparison {
  public:
-  explicit TComparison(TDataEngine& engine) : kura_(TKuraSide{engine}, workload_), sqlite_(TSqliteSide{}, workload_) {}
+  explicit TComparison(TDataEngine& engine) : engine_(engine) {}
 
   void Register() {
-    RegisterInsert("insert_exclusive", TWriteMode::wmExclusive);
-    RegisterInsert("insert_shared", TWriteMode::wmShared);
-    RegisterBoth("scan_by_name", [](auto& engine, benchmark::State& state) { engine.ScanByName(state); });
-    RegisterBoth("lookup_" + std::to_string(kLookupCount) + "_keys",
+    TEnginePair& main = Pair(kRecordCount);
+    RegisterInsert(main, "insert_exclusive", TWriteMode::wmExclusive);
+    RegisterInsert(main, "insert_shared", TWriteMode::wmShared);
+    RegisterInsert(main, "insert_transaction", TWriteMode::wmTransaction);
+    RegisterInsert(main, "insert_memo", TWriteMode::wmExclusive, TRecordShape::rsWithNote);
+    RegisterBoth(main, "scan_by_name", [](auto& engine, benchmark::State& state) { engine.ScanByName(state); });
+    RegisterBoth(main, "lookup_" + std::to_string(kLookupCount) + "_keys",
                  [](auto& engine, benchmark::State& state) { engine.Lookup(state); });
-    RegisterBoth("count", [](auto& engine, benchmark::State& state) { engine.Count(state); }, benchmark::kMicrosecond);
+    RegisterBoth(main, "count", [](auto& engine, benchmark::State& state) { engine.Count(state); },
+                 benchmark::kMicrosecond);
+    // How the time per record grows with the table: one insert of each size, and lookups.
+    for (const std::size_t count : kScaleCounts) {
+      TEnginePair& pair = Pair(count);
+      RegisterInsert(pair, "scale_insert_" + std::to_string(count), TWriteMode::wmExclusive,
+                     TRecordShape::rsPlain, 1);
+      RegisterBoth(pair, "scale_lookup_" + std::to_string(count),
+                   [](auto& engine, benchmark::State& state) { engine.Lookup(state); });
+    }
   }
 
  private:
-  void RegisterInsert(const std::string& work, TWriteMode mode) {
-    const auto insert = [mode](auto& engine, benchmark::State& state) { engine.Insert(state, mode); };
-    for (benchmark::internal::Benchmark* benchmark : RegisterBoth(work, insert)) {
-      benchmark->UseManualTime()->Iterations(kInsertIterations);
+  // The pair over `count` records, made once.
+  TEnginePair& Pair(std::size_t count) {
+    for (const auto& pair : pairs_) {
+      if (pair->count == count) return pair->engines;
+    }
+    return pairs_.emplace_back(std::make_unique<TSized>(engine_, count))->engines;
+  }
+
+  void RegisterInsert(TEnginePair& pair, const std::string& work, TWriteMode mode,
+                      TRecordShape shape = TRecordShape::rsPlain,
+                      benchmark::IterationCount iterations = kInsertIterations) {
+    const auto insert = [mode, shape](auto& engine, benchmark::State& state) { engine.Insert(state, mode, shape); };
+    for (benchmark::internal::Benchmark* benchmark : RegisterBoth(pair, work, insert)) {
+      benchmark->UseManualTime()->Iterations(iterations);
     }
   }
 
   template <typename Run>
-  std::vector<benchmark::internal::Benchmark*> RegisterBoth(const std::string& work, Run run,
+  std::vector<benchmark::internal::Benchmark*> RegisterBoth(TEnginePair& pair, const std::string& work, Run run,
                                                             benchmark::TimeUnit unit = benchmark::kMillisecond) {
     return {benchmark::RegisterBenchmark((work + "/" + std::string(TKuraSide::kName)).c_str(),
-                                         [this, run](benchmark::State& state) { run(kura_, state); })
+                                         [&pair, run](benchmark::State& state) { run(pair.kura, state); })
                 ->Unit(unit),
             benchmark::RegisterBenchmark((work + "/" + std::string(TSqliteSide::kName)).c_str(),
-                                         [this, run](benchmark::State& state) { run(sqlite_, state); })
+                                         [&pair, run](benchmark::State& state) { run(pair.sqlite, state); })
                 ->Unit(unit)};
   }
 
-  TWorkload workload_;
-  TEngineBenchmarks<TKuraSide> kura_;
-  TEngineBenchmarks<TSqliteSide> sqlite_;
+  struct TSized {
+    TSized(TDataEngine& engine, std::size_t records) : count(records), engines(engine, records) {}
+    std::size_t count;
+    TEnginePair engines;
+  };
+
+  TDataEngine& engine_;
+  std::vector<std::unique_ptr<TSized>> pairs_;
 };
 
 }  // namespace

@@ -16,11 +16,12 @@ constexpr std::uint16_t kIdField = 1;
 constexpr std::uint16_t kNameField = 2;
 constexpr std::uint16_t kAmountField = 3;
 constexpr std::uint16_t kDayField = 4;
+constexpr std::uint16_t kNoteField = 5;
 // SQLite's page size, for index pages.
 constexpr std::uint32_t kIndexPageSize = 4096;
 constexpr std::uint32_t kBlobBlockSize = 512;
 
-TTableDefinition RecordsDefinition() {
+TTableDefinition RecordsDefinition(TRecordShape shape) {
   TTableDefinition definition;
   TTableCreationParameters& parameters = definition.parameters;
   parameters.indexPageSize = kIndexPageSize;
@@ -31,6 +32,10 @@ TTableDefinition RecordsDefinition() {
       TFieldDescriptor{.number = kAmountField, .name = "Amount", .type = kTypeFloat},
       TFieldDescriptor{.number = kDayField, .name = "Day", .type = kTypeDate},
   };
+  if (shape == TRecordShape::rsWithNote) {
+    parameters.fields.push_back(
+        TFieldDescriptor{.number = kNoteField, .name = "Note", .type = kTypeBlob, .subtype = kSubtypeMemo});
+  }
   const TIndexField id[] = {{.number = kIdField}};
   const TIndexField name[] = {{.number = kNameField}};
   definition.primaryIndex = MakeIndexDescriptor("", id, true, false, TIndexCompression::icNone, parameters.fields);
@@ -65,25 +70,34 @@ TKuraSession::TKuraSession(TDataEngine& engine, const std::string& directory)
 
 TKuraSession::~TKuraSession() { engine_.FreeSession(session_); }
 
-TKuraWriter::TKuraWriter(TDataEngine& engine, const std::string& directory, TWriteMode mode)
-    : session_(engine, directory), cursor_(session_.Directory()) {
+TKuraWriter::TKuraWriter(TDataEngine& engine, const std::string& directory, TWriteMode mode, TRecordShape shape)
+    : mode_(mode), shape_(shape), session_(engine, directory), cursor_(session_.Directory()) {
   TDataDirectory& database = session_.Directory();
-  database.CloseTable(database.CreateTable(kTableName, RecordsDefinition()));
+  database.CloseTable(database.CreateTable(kTableName, RecordsDefinition(shape)));
   cursor_.OpenCursor(kTableName, {.exclusive = mode == TWriteMode::wmExclusive});
 }
 
 void TKuraWriter::Insert(std::span<const TSampleRecord> records) {
   const TRecordFields& fields = cursor_.Fields();
   std::vector<std::uint8_t> record(cursor_.RecordSize());
+  TDataDirectory& database = session_.Directory();
+  if (mode_ == TWriteMode::wmTransaction) database.StartTransaction();
   for (const TSampleRecord& sample : records) {
     cursor_.InitNewRecord(record);
     fields.SetField(kIdField, record, std::int64_t{sample.id});
     fields.SetField(kNameField, record, sample.name);
     fields.SetField(kAmountField, record, sample.amount);
     fields.SetField(kDayField, record, TDateValue{sample.day});
+    if (shape_ == TRecordShape::rsWithNote) {
+      const std::string note = NoteOf(sample);
+      const TOpenedBlob blob = cursor_.OpenBlob(kNoteField, record, TBlobOpenMode::bomReadWrite);
+      cursor_.WriteBlob(blob.handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(note.data()), note.size()));
+    }
     // Like an SQL INSERT, the write leaves the cursor where it was.
     cursor_.InsertRecord(record, {.reposition = false});
   }
+  // Written, not forced to disk, like every mode of the comparison.
+  if (mode_ == TWriteMode::wmTransaction) database.Commit(false);
 }
 
 void TKuraWriter::Close() { cursor_.CloseCursor(); }

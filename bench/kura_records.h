@@ -34,17 +34,20 @@ class TKuraSession {
   TDataDirectory* directory_ = nullptr;
 };
 
-// A new table "Records" in the directory and a cursor on it in the mode: exclusive
-// (changes cached until the close) or shared (each change written at once).
+// A new table "Records" (with the Memo field "Note" for records with notes) in the
+// directory and a cursor on it in the mode: exclusive (changes cached until the close),
+// shared (each change written at once) or shared inside one transaction of the directory.
 class TKuraWriter {
  public:
-  TKuraWriter(TDataEngine& engine, const std::string& directory, TWriteMode mode);
+  TKuraWriter(TDataEngine& engine, const std::string& directory, TWriteMode mode, TRecordShape shape);
 
   void Insert(std::span<const TSampleRecord> records);
   // Closes the cursor and with it the table, writing what is cached.
   void Close();
 
  private:
+  TWriteMode mode_;
+  TRecordShape shape_;
   TKuraSession session_;
   TDataCursor cursor_;
 };

@@ -44,6 +44,14 @@ std::vector<TSampleRecord> MakeSampleRecords(std::size_t count) {
   return records;
 }
 
+std::string NoteOf(const TSampleRecord& record) {
+  std::string note;
+  note.reserve(kNoteSize + kNameSize);
+  while (note.size() < kNoteSize) note += record.name;
+  note.resize(kNoteSize);
+  return note;
+}
+
 std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records, std::size_t count) {
   std::mt19937_64 random(kLookupSeed);
   std::uniform_int_distribution<std::size_t> position(0, records.size() - 1);

@@ -12,6 +12,7 @@
 namespace kura::bench {
 
 inline constexpr std::size_t kNameSize = 30;
+inline constexpr std::size_t kNoteSize = 200;
 
 struct TSampleRecord {
   // Unique: a permutation of 1..count, so inserts hit the primary index in random order.
@@ -25,6 +26,8 @@ struct TSampleRecord {
 
 // `count` records in insertion order.
 std::vector<TSampleRecord> MakeSampleRecords(std::size_t count);
+// The record's 200-byte note: its name repeated.
+std::string NoteOf(const TSampleRecord& record);
 // `count` keys drawn from the records' ids (repeats possible).
 std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records, std::size_t count);
 

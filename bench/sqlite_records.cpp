@@ -11,10 +11,15 @@ namespace {
 constexpr std::string_view kSchema =
     "CREATE TABLE records(id INT NOT NULL PRIMARY KEY, name TEXT, amount REAL, day INTEGER);"
     "CREATE INDEX records_name ON records(name);";
+constexpr std::string_view kSchemaWithNote =
+    "CREATE TABLE records(id INT NOT NULL PRIMARY KEY, name TEXT, amount REAL, day INTEGER, note TEXT);"
+    "CREATE INDEX records_name ON records(name);";
 constexpr std::string_view kPrimaryIndex = "sqlite_autoindex_records_1";
 constexpr std::string_view kNameIndex = "records_name";
 
 constexpr std::string_view kInsert = "INSERT INTO records(id, name, amount, day) VALUES (?1, ?2, ?3, ?4)";
+constexpr std::string_view kInsertWithNote =
+    "INSERT INTO records(id, name, amount, day, note) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr std::string_view kScan = "SELECT id, name, amount, day FROM records ORDER BY name";
 constexpr std::string_view kLookup = "SELECT id, name, amount, day FROM records WHERE id = ?1";
 constexpr std::string_view kCount = "SELECT count(*) FROM records";
@@ -35,32 +40,40 @@ void RequireIndex(TSqliteDatabase& database, std::string_view sql, std::string_v
   }
 }
 
-void SetUp(TSqliteDatabase& database, TWriteMode mode) {
+void SetUp(TSqliteDatabase& database, TWriteMode mode, TRecordShape shape) {
   database.Execute(kCacheSize);
-  // Neither Kura mode forces anything to disk.
+  // No Kura mode forces anything to disk.
   database.Execute("PRAGMA synchronous = OFF;");
   if (mode == TWriteMode::wmExclusive) database.Execute("PRAGMA locking_mode = EXCLUSIVE;");
-  database.Execute(std::string(kSchema));
+  database.Execute(std::string(shape == TRecordShape::rsWithNote ? kSchemaWithNote : kSchema));
 }
 
 }  // namespace
 
-TSqliteWriter::TSqliteWriter(const std::string& path, TWriteMode mode) : mode_(mode) {
+TSqliteWriter::TSqliteWriter(const std::string& path, TWriteMode mode, TRecordShape shape)
+    : mode_(mode), shape_(shape) {
   database_.emplace(path);
-  SetUp(*database_, mode);
-  insert_.emplace(*database_, kInsert);
+  SetUp(*database_, mode, shape);
+  insert_.emplace(*database_, shape == TRecordShape::rsWithNote ? kInsertWithNote : kInsert);
 }
 
 void TSqliteWriter::Insert(std::span<const TSampleRecord> records) {
-  // Exclusive: one transaction, written when the cache needs room and at the commit.
-  // Shared: autocommit, one transaction (journal, locks, page writes) per record.
-  const bool oneTransaction = mode_ == TWriteMode::wmExclusive;
+  // Exclusive and transaction: one transaction, written when the cache needs room and at
+  // the commit (under the exclusive or the normal locking mode). Shared: autocommit, one
+  // transaction (journal, locks, page writes) per record.
+  const bool oneTransaction = mode_ != TWriteMode::wmShared;
   if (oneTransaction) database_->Execute("BEGIN;");
+  std::string note;
   for (const TSampleRecord& record : records) {
     insert_->Bind(1, std::int64_t{record.id});
     insert_->Bind(2, std::string_view(record.name));
     insert_->Bind(3, record.amount);
     insert_->Bind(4, std::int64_t{record.day});
+    // Bound without a copy: the note stays in place until the step.
+    if (shape_ == TRecordShape::rsWithNote) {
+      note = NoteOf(record);
+      insert_->Bind(5, std::string_view(note));
+    }
     insert_->Step();
     insert_->Reset();
   }

@@ -13,11 +13,12 @@
 // in the durability of a Kura write mode, and the three reads.
 namespace kura::bench {
 
-// A new database file with the empty table and its indexes, connected and set up for the
-// mode; the insert statement is prepared.
+// A new database file with the empty table (with the TEXT column "note" for records with
+// notes) and its indexes, connected and set up for the mode; the insert statement is
+// prepared.
 class TSqliteWriter {
  public:
-  TSqliteWriter(const std::string& path, TWriteMode mode);
+  TSqliteWriter(const std::string& path, TWriteMode mode, TRecordShape shape);
 
   void Insert(std::span<const TSampleRecord> records);
   // Commits what is pending and closes the connection.
@@ -25,6 +26,7 @@ class TSqliteWriter {
 
  private:
   TWriteMode mode_;
+  TRecordShape shape_;
   // Empty once closed.
   std::optional<TSqliteDatabase> database_;
   std::optional<TSqliteStatement> insert_;

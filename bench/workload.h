@@ -12,6 +12,8 @@ inline constexpr std::string_view kSqliteName = "sqlite";
 
 inline constexpr std::size_t kRecordCount = 100000;
 inline constexpr std::size_t kLookupCount = 10000;
+// Table sizes of the scaling run.
+inline constexpr std::size_t kScaleCounts[] = {10000, 100000, 1000000};
 
 // The cache memory each engine may use for the table: SQLite's page cache of the
 // connection, Kura's data and index caches of the table (half each).
@@ -25,6 +27,16 @@ enum class TWriteMode {
   // Other users may look: every change is written to the files (to the operating
   // system, not forced to disk) before the next begins.
   wmShared,
+  // Other users may look, but all records go in as one transaction: the changes wait in
+  // the caches until the commit writes them.
+  wmTransaction,
+};
+
+// What each record holds besides its four values.
+enum class TRecordShape {
+  rsPlain,
+  // A 200-byte text (Kura: a Memo field in the BLOB file; SQLite: a TEXT column).
+  rsWithNote,
 };
 
 }  // namespace kura::bench

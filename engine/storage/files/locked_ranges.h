@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <map>
 
 namespace kura {
 
-// The byte ranges locked through one file by this process, sorted by start. Held ranges
+// The byte ranges locked through one file by this process, ordered by start (a transaction
+// may hold a lock per record it wrote, so every operation is logarithmic). Held ranges
 // never overlap: a range that shares a byte with a held one is refused, whichever session
 // asks, just as another process would be refused.
 class TLockedRanges {
@@ -24,12 +25,8 @@ class TLockedRanges {
   void Clear() noexcept { ranges_.clear(); }
 
  private:
-  struct TRange {
-    std::int64_t start;
-    std::int64_t last;  // inclusive, so a range ending at the largest offset does not overflow
-  };
-
-  std::vector<TRange> ranges_;
+  // Start to last byte (inclusive, so a range ending at the largest offset does not overflow).
+  std::map<std::int64_t, std::int64_t> ranges_;
 };
 
 }  // namespace kura
