@@ -54,7 +54,8 @@ void TBuffer::TakeSlotBytes(std::span<const std::uint8_t> plain) {
 }
 
 void TBuffer::MakeSlotBytes(std::span<std::uint8_t> plain) const {
-  std::copy_n(content_.begin(), std::min(plain.size(), content_.size()), plain.begin());
+  const auto end = std::copy_n(content_.begin(), std::min(plain.size(), content_.size()), plain.begin());
+  std::fill(end, plain.end(), 0);
 }
 
 void TBuffer::SetDirty(bool dirty) noexcept {

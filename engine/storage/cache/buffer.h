@@ -51,7 +51,8 @@ class TBuffer {
 
  protected:
   // The plain slot bytes to and from the buffer's own form: a record is its slot, a
-  // block keeps its header apart, a page decodes its entries.
+  // block keeps its header apart, a page decodes its entries. Making slot bytes writes
+  // every byte of the slot.
   virtual void TakeSlotBytes(std::span<const std::uint8_t> plain);
   virtual void MakeSlotBytes(std::span<std::uint8_t> plain) const;
   std::span<std::uint8_t> MutableContent() noexcept { return content_; }

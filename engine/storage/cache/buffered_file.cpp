@@ -22,6 +22,14 @@ class TIOScope {
 
 }  // namespace
 
+std::span<std::uint8_t> TScratch::Take(std::size_t size) {
+  if (size > size_) {
+    bytes_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    size_ = size;
+  }
+  return {bytes_.get(), size};
+}
+
 TBufferedFile::TBufferedFile(TBufferedFileOwner& owner)
     : TEngineFile(owner.Engine().FileRegistry(), owner.Engine().Errors(), owner.Engine().CompressionHooks()),
       owner_(owner) {}
@@ -91,7 +99,7 @@ std::uint32_t TBufferedFile::WindowCount(std::uint32_t number, TReadAhead readAh
 
 TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std::uint32_t number) {
   const std::size_t slotSize = SlotSize();
-  std::vector<std::uint8_t> scratch(std::size_t{count} * slotSize);
+  const std::span<std::uint8_t> scratch = readScratch_.Take(std::size_t{count} * slotSize);
   readWindow_ = {first, count};
   struct TWindowEnd {
     TReadWindow& window;
@@ -113,7 +121,7 @@ TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std
   try {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t slot = first + i;
-      const std::span<std::uint8_t> bytes = std::span(scratch).subspan(i * slotSize, slotSize);
+      const std::span<std::uint8_t> bytes = scratch.subspan(i * slotSize, slotSize);
       const bool onDisk = i < wholeSlots;
       TBuffer* buffer = directory_.Find(slot);
       if (buffer == nullptr) {
@@ -196,8 +204,8 @@ bool TBufferedFile::FlushDirty(bool strict) {
 
 void TBufferedFile::WriteRun(std::span<TBuffer* const> run) {
   const std::size_t slotSize = SlotSize();
-  std::vector<std::uint8_t> scratch(run.size() * slotSize);
-  for (std::size_t i = 0; i < run.size(); ++i) run[i]->SaveToDisk(std::span(scratch).subspan(i * slotSize, slotSize));
+  const std::span<std::uint8_t> scratch = writeScratch_.Take(run.size() * slotSize);
+  for (std::size_t i = 0; i < run.size(); ++i) run[i]->SaveToDisk(scratch.subspan(i * slotSize, slotSize));
   WriteAt(HeaderBytes() + (run.front()->Number() - 1ULL) * slotSize, scratch);
   ++statistics_.writes;
 }

@@ -55,6 +55,17 @@ struct TBufferBudget {
 // A kind (data, BLOB, index file) supplies its buffer objects, sizes, header operations,
 // budget and limits through the protected virtual operations. A buffered file belongs to
 // one table of one session and is used by that session's thread only.
+// A byte area that grows to the largest size asked for and keeps it; its bytes are not
+// initialised.
+class TScratch {
+ public:
+  std::span<std::uint8_t> Take(std::size_t size);
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 class TBufferedFile : public TEngineFile {
  public:
   explicit TBufferedFile(TBufferedFileOwner& owner);
@@ -175,6 +186,10 @@ class TBufferedFile : public TEngineFile {
   std::vector<std::unique_ptr<TBuffer>> detached_;
   TReadWindow readWindow_;
   TBufferStatistics statistics_;
+  // Slot bytes on their way from and to the disk, kept between transfers (a read window's
+  // buffers may be taken by a flush, so reads and writes have one each).
+  TScratch readScratch_;
+  TScratch writeScratch_;
   std::uint32_t readAheadLimit_ = 1;
 };
 
