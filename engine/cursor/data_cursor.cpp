@@ -176,13 +176,23 @@ const TTableIndex* TDataCursor::ActiveIndex() const { return indexOrder_ != null
 // --- Synchronisation ---
 
 TDataCursor::TReadScope::TReadScope(TDataCursor& cursor) {
-  if (!cursor.DetectsChanges() || !cursor.table_->StrictChangeDetection()) return;
-  cursor.table_->BeginRead();
+  if (!cursor.DetectsChanges()) return;
   table_ = cursor.table_;
+  strict_ = table_->StrictChangeDetection();
+  if (strict_) {
+    table_->BeginRead();
+  } else {
+    table_->BeginOperation();
+  }
 }
 
 TDataCursor::TReadScope::~TReadScope() {
-  if (table_ != nullptr) table_->EndRead();
+  if (table_ == nullptr) return;
+  if (strict_) {
+    table_->EndRead();
+  } else {
+    table_->EndOperation();
+  }
 }
 
 TDataCursor::TChangeStamps TDataCursor::StampsNow() const {

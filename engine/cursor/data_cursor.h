@@ -268,8 +268,8 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
     friend bool operator==(const TChangeStamps&, const TChangeStamps&) = default;
   };
 
-  // Holds the table's read lock through an operation when the session detects changes
-  // strictly.
+  // Holds the table's read lock through an operation: from its start when the session
+  // detects changes strictly, else from its first read from disk.
   class TReadScope {
    public:
     explicit TReadScope(TDataCursor& cursor);
@@ -279,6 +279,7 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
 
    private:
     TDataTable* table_ = nullptr;
+    bool strict_ = false;
   };
 
   // What an operation may change about the position, kept to undo an interrupted attempt.

@@ -453,10 +453,20 @@ bool TDataTable::CheckTableChanged() {
   // An exclusive table has no other users; a held table lock, read or write lock or
   // transaction already keeps other writers out since the last check.
   if (locks_ == nullptr || inTransaction_ || readDepth_ > 0 || writeDepth_ > 0 || TableLocked()) return false;
+  if (operationDepth_ > 0) {
+    operationRead_ = true;
+    return BeginRead();
+  }
   TLockScope readLock = TableReadLockScope(*locks_);
   const bool changed = ReloadIfChanged();
   readLock.Release();
   return changed;
+}
+
+void TDataTable::EndOperation() {
+  if (operationDepth_ == 0 || --operationDepth_ > 0 || !operationRead_) return;
+  operationRead_ = false;
+  EndRead();
 }
 
 TRecordLocks& TDataTable::RecordLocks() {

@@ -156,7 +156,14 @@ class TDataTable final : public TBufferedFileOwner {
   // Compares the data header's change counter on disk with the one in memory; when it
   // moved, drops the caches and re-reads the headers, and returns true.
   bool ReloadIfChanged();
+  // Outside a read or write lock: takes the table read lock, makes the change check and
+  // releases the lock again, except inside an operation (below), which keeps the lock.
   bool CheckTableChanged() override;
+  // A cursor operation. Its first check for changes (at its first read from disk) keeps
+  // the table read lock until the outermost operation ends: no writer can change the table
+  // meanwhile, so its further reads need neither lock nor check. Nested calls count.
+  void BeginOperation() noexcept { ++operationDepth_; }
+  void EndOperation();
 
   // Record, table and semaphore locks in the data file (the session's retry settings).
   bool LockRecord(std::int32_t record);
@@ -273,6 +280,9 @@ class TDataTable final : public TBufferedFileOwner {
   bool writeLockTaken_ = false;
   bool writeTookTransactionByte_ = false;
   bool readLockSuspended_ = false;
+  // Nesting of operations, and whether one holds a read (BeginRead) until it ends.
+  std::uint32_t operationDepth_ = 0;
+  bool operationRead_ = false;
 };
 
 }  // namespace kura

@@ -319,6 +319,33 @@ TEST_F(DataTableTest, TwoSessionsOfOneProcessConflictOnTheSameLocks) {
   EXPECT_TRUE(theirs.LockSemaphore(7));
 }
 
+TEST_F(DataTableTest, AnOperationKeepsTheReadLockOfItsFirstCheckUntilItEnds) {
+  CreateSampleTable(database_, "Operated", false);
+  TDataTable& mine = database_.OpenTable("Operated", false);
+  AppendRecord(mine, 1);
+  TDataTable& theirs = OpenDirectory(NewSession()).OpenTable("Operated", false);
+
+  // Outside an operation the check gives its read lock back at once.
+  EXPECT_FALSE(theirs.CheckTableChanged());
+  EXPECT_FALSE(mine.BeginWrite());
+  mine.EndWrite();
+
+  AppendRecord(mine, 2);
+  theirs.BeginOperation();
+  theirs.BeginOperation();
+  EXPECT_TRUE(theirs.CheckTableChanged());
+  EXPECT_EQ(theirs.Header().recordCount, 2u);
+  // Held: writers wait, and later reads of the operation need no check.
+  EXPECT_EQ(EngineCodeOf([&] { mine.BeginWrite(); }), kErrWriteLockTable);
+  EXPECT_FALSE(theirs.CheckTableChanged());
+  theirs.EndOperation();
+  EXPECT_EQ(EngineCodeOf([&] { mine.BeginWrite(); }), kErrWriteLockTable);
+  // The outermost operation's end releases it.
+  theirs.EndOperation();
+  EXPECT_FALSE(mine.BeginWrite());
+  mine.EndWrite();
+}
+
 TEST_F(DataTableTest, ExclusiveUseConflictsWithEveryOtherUse) {
   CreateSampleTable(database_, "Solo", false);
   TDataTable& shared = database_.OpenTable("Solo", false);
