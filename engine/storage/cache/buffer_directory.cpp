@@ -11,18 +11,11 @@ TBuffer* TBufferDirectory::Find(std::uint32_t number) const {
   return found != buffers_.end() ? found->second.get() : nullptr;
 }
 
-TBuffer* TBufferDirectory::Lookup(std::uint32_t number) {
-  TBuffer* buffer = Find(number);
-  if (buffer != nullptr) Touch(*buffer);
-  return buffer;
-}
-
 TBuffer& TBufferDirectory::Insert(std::unique_ptr<TBuffer> buffer) {
   TBuffer& inserted = *buffer;
   assert(inserted.directory_ == nullptr);
-  const bool added = buffers_.emplace(inserted.Number(), std::move(buffer)).second;
+  [[maybe_unused]] const bool added = buffers_.emplace(inserted.Number(), std::move(buffer)).second;
   assert(added);
-  (void)added;
   inserted.directory_ = this;
   inserted.lastUse_ = ++clock_;
   Refile(inserted);

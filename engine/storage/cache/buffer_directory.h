@@ -27,8 +27,6 @@ class TBufferDirectory {
 
   // The buffer of `number`, or null.
   TBuffer* Find(std::uint32_t number) const;
-  // The buffer of `number`, or null; a buffer found counts as used now.
-  TBuffer* Lookup(std::uint32_t number);
   // Adds a buffer whose number is not held yet, as used now.
   TBuffer& Insert(std::unique_ptr<TBuffer> buffer);
   // Takes a held buffer out.

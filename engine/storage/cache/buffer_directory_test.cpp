@@ -24,6 +24,13 @@ class BufferDirectoryTest : public ::testing::Test {
     }
   }
 
+  // Finds a buffer and counts it as used now, as a cache hit does.
+  TBuffer* Use(std::uint32_t number) {
+    TBuffer* buffer = directory_.Find(number);
+    if (buffer != nullptr) directory_.Touch(*buffer);
+    return buffer;
+  }
+
   // Takes the victims out one by one: the droppable buffers, least recently used first.
   std::vector<std::uint32_t> Victims() {
     std::vector<std::uint32_t> numbers;
@@ -52,10 +59,10 @@ class BufferDirectoryTest : public ::testing::Test {
 TEST_F(BufferDirectoryTest, FindsByNumberAndVictimsFollowTheLatestUse) {
   EXPECT_EQ(directory_.Size(), 6u);
   EXPECT_EQ(directory_.Find(9)->Number(), 9u);
-  EXPECT_EQ(directory_.Lookup(4), nullptr);
-  // Looked up, a buffer becomes the most recently used; Find leaves the order alone.
-  EXPECT_EQ(directory_.Lookup(7)->Number(), 7u);
-  EXPECT_EQ(directory_.Lookup(5)->Number(), 5u);
+  EXPECT_EQ(Use(4), nullptr);
+  // Used, a buffer becomes the most recently used; Find alone leaves the order alone.
+  EXPECT_EQ(Use(7)->Number(), 7u);
+  EXPECT_EQ(Use(5)->Number(), 5u);
   directory_.Find(1);
   EXPECT_EQ(Victims(), (std::vector<std::uint32_t>{1, 3, 9, 2, 7, 5}));
   EXPECT_EQ(directory_.Size(), 0u);

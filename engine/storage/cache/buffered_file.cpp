@@ -58,9 +58,11 @@ TBufferLookup TBufferedFile::GetBuffer(std::uint32_t number, TReadAhead readAhea
   // A file whose header gives no slot size has no slots to hand out either.
   if (number == 0 || SlotSize() == 0) RaiseCorruptBuffer();
   TBuffer* buffer = std::uint64_t{number} == std::uint64_t{SlotCount()} + 1 ? &AppendSlot(number)
-                                                                             : directory_.Lookup(number);
+                                                                             : directory_.Find(number);
   if (buffer == nullptr) return ReadMissing(number, readAhead);
+  // Pinned before it counts as used, so it leaves the droppable list without moving in it first.
   buffer->AddPin();
+  directory_.Touch(*buffer);
   return {buffer, true};
 }
 

@@ -294,7 +294,7 @@ void TDataTable::ReleaseFiles() noexcept {
   }
   locks_ = nullptr;
   readDepth_ = writeDepth_ = 0;
-  readLockTaken_ = writeLockTaken_ = readLockSuspended_ = false;
+  readLockTaken_ = writeLockTaken_ = readLockSuspended_ = operationRead_ = false;
   CloseFileQuietly(blobFile_.get());
   CloseFileQuietly(indexFile_.get());
   CloseFileQuietly(dataFile_.get());
