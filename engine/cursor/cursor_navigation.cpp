@@ -62,8 +62,21 @@ std::uint16_t TDataCursor::Advance(std::int32_t count) {
   }
   crack_ = TCrack::ckNone;
   const auto distance = static_cast<std::int32_t>(steps);
+  const bool singleStep = count == 1 || count == -1;
+  const bool continuesScan = singleStep && lastStep_.direction == count && lastStep_.record == position_.record;
+  // Set for this move only.
+  struct TScanFlag {
+    bool& flag;
+    ~TScanFlag() { flag = false; }
+  };
+  scanning_ = continuesScan;
+  const TScanFlag scanFlag{scanning_};
+  lastStep_ = {};
   const TOrderPosition target = steps == 0 ? position_ : order_->Move(position_, forward ? distance : -distance);
-  if (Land(target, forward, false)) return 0;
+  if (Land(target, forward, false)) {
+    if (singleStep) lastStep_ = {.direction = count, .record = position_.record};
+    return 0;
+  }
   MarkEnd(forward);
   return EndCode(forward);
 }

@@ -135,5 +135,33 @@ TEST_F(CursorNavigationTest, ScansReadRecordsAheadInBatches) {
   }
 }
 
+TEST_F(CursorNavigationTest, ScansInIndexOrderReadTheRecordsOfEachLeafTogether) {
+  const std::vector<TStored> stored = Fill(SamplePeople(300));
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    TDataCursor cursor(database_);
+    OpenIn(cursor, "NameCount");
+    const TReadAheadStatistics before = cursor.ReadAheadStatistics();
+    std::vector<TPerson> expected = InOrder(stored, "NameCount");
+    if (!forward) std::ranges::reverse(expected);
+    EXPECT_EQ(Walk(cursor, forward), expected);
+    // Opening read the first 141 slots (half the cache). Neighbouring names lie 73 slots
+    // apart, so no window of consecutive slots helps with the other 159: they come in
+    // batches of the leaf entries that follow.
+    EXPECT_GE(cursor.ReadAheadStatistics().records - before.records, 140u);
+    EXPECT_LT(cursor.ReadAheadStatistics().batches - before.batches, 30u);
+  }
+
+  // A seek, and a single step after it, read only the records they land on.
+  TDataCursor cursor(database_);
+  OpenIn(cursor, "NameCount");
+  const std::uint32_t before = cursor.ReadAheadStatistics().records;
+  ASSERT_TRUE(cursor.FindKey(cursor.SearchKey(std::vector<TFieldValue>{std::string("P150")}), false, false, 1));
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  ASSERT_EQ(cursor.Next(record), 0);
+  EXPECT_EQ(PersonOf(cursor.Fields(), record).name, "P151");
+  EXPECT_EQ(cursor.ReadAheadStatistics().records, before);
+}
+
 }  // namespace
 }  // namespace kura::cursor_test

@@ -47,6 +47,10 @@ class TCursorOrder {
   // Record slots the data file may read with one request from `position` in the direction
   // of the move (the slot there included, at most `limit`).
   virtual std::uint32_t ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) = 0;
+  // Record numbers a scan from `position` reaches next that ReadAheadRun does not cover
+  // (at most `limit`, nearest first), for the data file to read while it checks for
+  // changes anyway.
+  virtual std::vector<std::uint32_t> ScanAhead(const TOrderPosition& position, bool forward, std::uint32_t limit) = 0;
   // The record at `position` failed the record check: the order forgets it if it can.
   virtual void Forget(const TOrderPosition& position) = 0;
 

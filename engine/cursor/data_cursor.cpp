@@ -274,8 +274,9 @@ std::vector<std::uint8_t> TDataCursor::ReadSlotAfterChanges(std::uint32_t slot) 
 
 std::vector<std::uint8_t> TDataCursor::ReadRecord(const TOrderPosition& position, bool forward) {
   TDataFile& dataFile = table_->DataFile();
+  const bool missing = position.record <= dataFile.SlotCount() && dataFile.CachedBuffer(position.record) == nullptr;
   TReadAhead readAhead{};
-  if (position.record <= dataFile.SlotCount() && dataFile.CachedBuffer(position.record) == nullptr) {
+  if (missing) {
     const std::uint32_t run = order_->ReadAheadRun(position, forward, dataFile.ReadAheadLimit());
     if (run > 1) {
       readAhead = {.direction = forward ? TReadDirection::rdForward : TReadDirection::rdBackward, .count = run};
@@ -283,7 +284,19 @@ std::vector<std::uint8_t> TDataCursor::ReadRecord(const TOrderPosition& position
       readAhead_.records += run - 1;
     }
   }
-  return ReadSlot(position.record, readAhead);
+  std::vector<std::uint8_t> record = ReadSlot(position.record, readAhead);
+  if (missing && scanning_) {
+    // The read above took the table read lock and checked for changes for the rest of the
+    // operation (or the session checks strictly): the records the scan reaches next come
+    // with it, instead of each paying for its own check.
+    const std::uint32_t preloaded =
+        dataFile.Preload(order_->ScanAhead(position, forward, dataFile.ReadAheadLimit()));
+    if (preloaded > 0) {
+      ++readAhead_.batches;
+      readAhead_.records += preloaded;
+    }
+  }
+  return record;
 }
 
 bool TDataCursor::Passes(std::span<const std::uint8_t> record) { return !IsDeletedSlot(record); }

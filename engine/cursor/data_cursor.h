@@ -331,7 +331,7 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   // resynchronised meanwhile).
   std::vector<std::uint8_t> ReadSlotAfterChanges(std::uint32_t slot);
   // The record at a position of the order, the order's run of following slots read with it
-  // when the record is not cached.
+  // when the record is not cached; during a scan also the records the order reaches next.
   std::vector<std::uint8_t> ReadRecord(const TOrderPosition& position, bool forward);
   // The record check: a record that is no longer live fails it.
   static bool Passes(std::span<const std::uint8_t> record);
@@ -474,6 +474,13 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   TRecordsBitmap visibleRecords_;
 
   TReadAheadStatistics readAhead_{};
+  // The last single step (+1, -1, 0 for none) and the record it reached: a step that
+  // continues it from there is part of a scan, which reads ahead along the order.
+  struct TLastStep {
+    std::int32_t direction = 0;
+    std::uint32_t record = 0;
+  } lastStep_{};
+  bool scanning_ = false;
 };
 
 template <typename Operation>

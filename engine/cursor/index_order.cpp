@@ -24,6 +24,7 @@ TOrderPosition TIndexOrder::Step(const TOrderPosition& from, bool forward) {
 }
 
 TOrderPosition TIndexOrder::Move(const TOrderPosition& from, std::int32_t count) {
+  if (count == 1 || count == -1) return Step(from, count > 0);
   if (KeepsCounts() && from.entry.ordinal != 0) {
     const std::int64_t target = std::int64_t{from.entry.ordinal} + count;
     if (target < 1 || target > std::int64_t{Count()}) return {};
@@ -46,6 +47,10 @@ std::uint32_t TIndexOrder::Count() { return index_->Tree().EntryTotal(); }
 
 std::uint32_t TIndexOrder::ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) {
   return index_->Tree().CountRun(position.entry, forward, limit);
+}
+
+std::vector<std::uint32_t> TIndexOrder::ScanAhead(const TOrderPosition& position, bool forward, std::uint32_t limit) {
+  return index_->Tree().RecordsAheadOnLeaf(position.entry, forward, limit);
 }
 
 std::vector<std::uint8_t> TIndexOrder::BookmarkOf(std::span<const std::uint8_t> record, std::uint32_t) const {

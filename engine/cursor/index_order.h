@@ -23,12 +23,15 @@ class TIndexOrder final : public TCursorOrder {
   TOrderPosition First() override;
   TOrderPosition Last() override;
   TOrderPosition Step(const TOrderPosition& from, bool forward) override;
-  // With subtree counts one descent to the target ordinal, else entry by entry.
+  // One step along the leaves; further with subtree counts one descent to the target
+  // ordinal, else entry by entry.
   TOrderPosition Move(const TOrderPosition& from, std::int32_t count) override;
   TOrderPosition AtOrdinal(std::uint32_t ordinal) override;
   std::uint32_t Count() override;
   // Following entries (preceding ones backwards) with consecutive record numbers.
   std::uint32_t ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
+  // The records of the entries that follow on the position's leaf.
+  std::vector<std::uint32_t> ScanAhead(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
   // Entries stay in the index; the record check skips them again next time.
   void Forget(const TOrderPosition&) override {}
 

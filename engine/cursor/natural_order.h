@@ -25,6 +25,8 @@ class TNaturalOrder final : public TCursorOrder {
   // Following visible records (preceding ones backwards), gaps included as long as they
   // make up at most a quarter of the slots read.
   std::uint32_t ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
+  // Nothing: the read-ahead run already covers a scan in slot order.
+  std::vector<std::uint32_t> ScanAhead(const TOrderPosition&, bool, std::uint32_t) override { return {}; }
   void Forget(const TOrderPosition& position) override;
 
   // The record number, 4 bytes little-endian.

@@ -73,6 +73,28 @@ void TBufferedFile::ReleaseBuffer(TBuffer& buffer) noexcept {
   }
 }
 
+std::uint32_t TBufferedFile::Preload(std::span<const std::uint32_t> numbers) {
+  std::vector<std::uint32_t> missing;
+  for (const std::uint32_t number : numbers) {
+    if (missing.size() == readAheadLimit_) break;
+    if (number != 0 && number <= SlotCount() && directory_.Find(number) == nullptr) missing.push_back(number);
+  }
+  std::ranges::sort(missing);
+  const auto [end, last] = std::ranges::unique(missing);
+  missing.erase(end, last);
+  std::uint32_t read = 0;
+  for (auto runStart = missing.begin(); runStart != missing.end();) {
+    auto runEnd = runStart + 1;
+    while (runEnd != missing.end() && *runEnd == *(runEnd - 1) + 1) ++runEnd;
+    if (!owner_.StrictChangeDetection() && owner_.CheckTableChanged()) break;
+    const auto count = static_cast<std::uint32_t>(runEnd - runStart);
+    ReleaseBuffer(ReadWindow(*runStart, count, *runStart));
+    read += count;
+    runStart = runEnd;
+  }
+  return read;
+}
+
 TBuffer& TBufferedFile::AppendSlot(std::uint32_t number) {
   CheckRoomForSlot();
   // A cached slot past the end means the cache and the header disagree.

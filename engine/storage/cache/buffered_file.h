@@ -86,6 +86,11 @@ class TBufferedFile : public TEngineFile {
   TBufferLookup GetBuffer(std::uint32_t number, TReadAhead readAhead = {});
   // Removes one pin (never below 0).
   void ReleaseBuffer(TBuffer& buffer) noexcept;
+  // Reads into the cache those of the slots `numbers` that it lacks (numbers outside the
+  // file are passed over), consecutive ones with one request, at most ReadAheadLimit()
+  // slots; each read first checks for changes as GetBuffer does, and a changed table ends
+  // the preload. Returns the number of slots read.
+  std::uint32_t Preload(std::span<const std::uint32_t> numbers);
 
   // Writes every dirty, unpinned buffer, one write per run of consecutive slots, and
   // returns whether anything was written. A dirty pinned buffer is skipped, or raises the

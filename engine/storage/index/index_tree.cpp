@@ -207,4 +207,21 @@ std::uint32_t TIndexTree::CountRun(const TIndexPosition& position, bool forward,
   return run;
 }
 
+std::vector<std::uint32_t> TIndexTree::RecordsAheadOnLeaf(const TIndexPosition& position, bool forward,
+                                                          std::uint32_t limit) {
+  std::vector<std::uint32_t> records;
+  if (!position.Valid()) return records;
+  try {
+    const TPageHandle page = FetchLeaf(file_, position.page, slot_);
+    const int step = forward ? 1 : -1;
+    for (int entry = int{position.entry} + step; entry >= 1 && entry <= int{page->Count()} && records.size() < limit;
+         entry += step) {
+      records.push_back(page->EntryPointer(static_cast<std::uint16_t>(entry)));
+    }
+  } catch (const ETableChanged&) {
+    // Only a hint: nothing is read ahead.
+  }
+  return records;
+}
+
 }  // namespace kura

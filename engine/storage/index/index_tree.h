@@ -76,6 +76,10 @@ class TIndexTree {
   // carry consecutive record numbers going forward (ascending numbers) or backward
   // (descending numbers): the read-ahead a cursor may ask of the data file.
   std::uint32_t CountRun(const TIndexPosition& position, bool forward, std::uint32_t limit);
+  // The record numbers of the entries after `position` (before it backwards) on its leaf,
+  // nearest first, at most `limit`: what a scan reads next. Empty when the leaf cannot be
+  // read without meeting another user's commit.
+  std::vector<std::uint32_t> RecordsAheadOnLeaf(const TIndexPosition& position, bool forward, std::uint32_t limit);
 
  private:
   // The position of a path's leaf entry (which must be on the page).
