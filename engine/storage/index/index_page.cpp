@@ -12,10 +12,12 @@
 namespace kura {
 namespace {
 
+// After the key: the pointer, then the count (branches) or the packing (packed leaves).
 constexpr std::size_t kPointerOffsetAfterKey = 0;
-constexpr std::size_t kCountOffsetAfterKey = 4;
-constexpr std::size_t kPrefixOffsetAfterKey = 8;
-constexpr std::size_t kSuffixOffsetAfterKey = 9;
+constexpr std::size_t kCountOffsetAfterKey = kPagePointerSize;
+constexpr std::size_t kPrefixOffsetAfterKey = kPagePointerSize;
+constexpr std::size_t kSuffixOffsetAfterKey = kPagePointerSize + 1;
+constexpr std::size_t kPackingSize = 2;
 
 constexpr std::string_view kUnknownType = "the page type is unknown";
 constexpr std::string_view kEntriesOverrun = "the entries run past the end of the page";
@@ -31,9 +33,24 @@ TPage::TPage(TIndexFile& file) : TBuffer(file) {}
 
 void TPage::SetType(TPageType type) {
   const bool leafChanges = IsLeafPage(type) != IsLeaf();
+  if (leafChanges && bound_ && Count() > 0) {
+    // The entries keep key and pointer; counts and packing are those of the new kind.
+    const std::size_t oldStride = EntryStride();
+    const std::size_t newStride = StrideFor(IsLeafPage(type));
+    std::vector<std::uint8_t> entries(Count() * newStride, 0);
+    for (std::size_t i = 0; i < Count(); ++i) {
+      std::copy_n(&entries_[i * oldStride], format_.keySize + kPagePointerSize, &entries[i * newStride]);
+    }
+    entries_ = std::move(entries);
+  }
   header_.type = static_cast<std::uint8_t>(type);
   if (leafChanges && bound_) RecomputeEncodedSize();
   Changed();
+}
+
+std::size_t TPage::StrideFor(bool leaf) const noexcept {
+  if (leaf) return format_.PlainLeafEntrySize() + (format_.PacksLeaves() ? kPackingSize : 0);
+  return format_.BranchEntrySize();
 }
 
 void TPage::SetCount(std::uint16_t count) {
@@ -127,6 +144,7 @@ void TPage::DecrementEntryCount(std::uint16_t i) {
 
 TKeyPacking TPage::EntryPacking(std::uint16_t i) const {
   CheckEntry(i);
+  if (!PacksEntries()) return {};
   const std::uint8_t* after = EntryAt(i) + format_.keySize;
   return TKeyPacking{.prefix = after[kPrefixOffsetAfterKey], .suffix = after[kSuffixOffsetAfterKey]};
 }
@@ -209,13 +227,13 @@ void TPage::RecomputeCompression(std::uint16_t i) {
 
 void TPage::RecomputeEncodedSize() {
   std::size_t encoded = 0;
-  for (std::uint16_t i = 1; i <= Count(); ++i) {
-    TKeyPacking packing{};
-    if (PacksEntries()) {
-      packing = PackKey(format_, EntryKey(i), i > 1 ? EntryKey(i - 1) : std::span<const std::uint8_t>{});
+  if (PacksEntries()) {
+    for (std::uint16_t i = 1; i <= Count(); ++i) {
+      const TKeyPacking packing =
+          PackKey(format_, EntryKey(i), i > 1 ? EntryKey(i - 1) : std::span<const std::uint8_t>{});
       encoded += PackedEntrySize(format_, packing);
+      SetPacking(i, packing);
     }
-    SetPacking(i, packing);
   }
   header_.encodedSize = static_cast<std::uint16_t>(encoded);
   Changed();
@@ -241,7 +259,7 @@ void TPage::EraseEntries(std::uint16_t first, std::uint16_t count) {
 }
 
 void TPage::MoveTailTo(TPage& right, std::uint16_t keep) {
-  if (keep > Count() || right.format_ != format_) throw std::logic_error("moving index entries between unlike pages");
+  if (keep > Count() || right.format_ != format_ || right.IsLeaf() != IsLeaf()) throw std::logic_error("moving index entries between unlike pages");
   const auto moved = static_cast<std::uint16_t>(Count() - keep);
   const std::span<const std::uint8_t> tail = RawEntries(static_cast<std::uint16_t>(keep + 1), moved);
   const std::vector<std::uint8_t> raw(tail.begin(), tail.end());
@@ -252,7 +270,7 @@ void TPage::MoveTailTo(TPage& right, std::uint16_t keep) {
 }
 
 void TPage::MoveHeadTo(TPage& left, std::uint16_t count) {
-  if (count > Count() || left.format_ != format_) throw std::logic_error("moving index entries between unlike pages");
+  if (count > Count() || left.format_ != format_ || left.IsLeaf() != IsLeaf()) throw std::logic_error("moving index entries between unlike pages");
   const std::span<const std::uint8_t> head = RawEntries(1, count);
   const std::vector<std::uint8_t> raw(head.begin(), head.end());
   left.InsertRawEntries(left.Count(), raw, count);
@@ -278,18 +296,13 @@ std::string_view TPage::DecodeEntries(std::span<const std::uint8_t> image) {
   const std::span<const std::uint8_t> area = image.subspan(kPageHeaderSize, format_.EntryAreaSize());
   const std::size_t count = Count();
   const std::size_t k = format_.keySize;
-  entries_.assign(count * EntryStride(), 0);
   if (!PacksEntries()) {
-    const std::size_t stored = IsLeaf() ? format_.PlainLeafEntrySize() : format_.BranchEntrySize();
-    if (count * stored > area.size()) return kEntriesOverrun;
-    for (std::uint16_t i = 1; i <= count; ++i) {
-      const std::uint8_t* source = &area[(i - 1U) * stored];
-      std::uint8_t* entry = EntryAt(i);
-      std::copy_n(source, k + kPagePointerSize, entry);
-      if (KeepsCounts()) std::copy_n(source + k + kPagePointerSize, kPageCountSize, entry + k + kCountOffsetAfterKey);
-    }
+    const std::size_t bytes = count * EntryStride();
+    if (bytes > area.size()) return kEntriesOverrun;
+    entries_.assign(area.begin(), area.begin() + static_cast<std::ptrdiff_t>(bytes));
     return {};
   }
+  entries_.assign(count * EntryStride(), 0);
   std::size_t offset = 0;
   for (std::uint16_t i = 1; i <= count; ++i) {
     std::uint8_t* entry = EntryAt(i);
@@ -306,23 +319,19 @@ std::string_view TPage::DecodeEntries(std::span<const std::uint8_t> image) {
 }
 
 void TPage::EncodeEntries(std::span<std::uint8_t> area) const {
+  if (!PacksEntries()) {
+    // An overfull page is split before it is written; one that is not has been damaged.
+    if (entries_.size() > area.size()) IndexFileOf(*this).RaiseCorruptBuffer();
+    std::fill(std::copy(entries_.begin(), entries_.end(), area.begin()), area.end(), 0);
+    return;
+  }
   std::fill(area.begin(), area.end(), 0);
   const std::size_t k = format_.keySize;
   std::size_t offset = 0;
   for (std::uint16_t i = 1; i <= Count(); ++i) {
-    const std::uint8_t* entry = EntryAt(i);
-    if (PacksEntries()) {
-      const TKeyPacking packing = EntryPacking(i);
-      EncodePackedEntry(format_, std::span(entry, k), EntryPointer(i), packing, area.subspan(offset));
-      offset += PackedEntrySize(format_, packing);
-      continue;
-    }
-    std::copy_n(entry, k + kPagePointerSize, &area[offset]);
-    offset += k + kPagePointerSize;
-    if (KeepsCounts()) {
-      std::copy_n(entry + k + kCountOffsetAfterKey, kPageCountSize, &area[offset]);
-      offset += kPageCountSize;
-    }
+    const TKeyPacking packing = EntryPacking(i);
+    EncodePackedEntry(format_, std::span(EntryAt(i), k), EntryPointer(i), packing, area.subspan(offset));
+    offset += PackedEntrySize(format_, packing);
   }
 }
 

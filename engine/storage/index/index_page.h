@@ -19,9 +19,11 @@ class TIndexFile;
 // when the page is written.
 //
 // Entries are numbered from 1. Each is held expanded: key (key size bytes), pointer
-// (child page or record number), subtree count, and for leaves of a compressed index the
-// packing of its key (shared prefix and left-out trailing zeros), which the operations
-// below keep current together with the encoded size. Every change marks the page dirty.
+// (child page or record number), on branches that keep counts the subtree count, and on
+// leaves of a compressed index the packing of its key (shared prefix and left-out
+// trailing zeros), which the operations below keep current together with the encoded
+// size. Entries of every page that does not pack its keys are thus laid out as in the
+// image, and decoding or encoding them is one copy. Every change marks the page dirty.
 class TPage final : public TBuffer {
  public:
   explicit TPage(TIndexFile& file);
@@ -64,6 +66,7 @@ class TPage final : public TBuffer {
   void SetEntryCount(std::uint16_t i, std::uint32_t count);
   void IncrementEntryCount(std::uint16_t i);
   void DecrementEntryCount(std::uint16_t i);
+  // None on pages that do not pack their keys.
   TKeyPacking EntryPacking(std::uint16_t i) const;
 
   // Inserts an entry with `key` (pointer and count 0) after entry i (0: in front) and
@@ -113,7 +116,8 @@ class TPage final : public TBuffer {
   void MakeSlotBytes(std::span<std::uint8_t> plain) const override;
 
  private:
-  std::size_t EntryStride() const noexcept { return std::size_t{format_.keySize} + kEntryExtraBytes; }
+  std::size_t EntryStride() const noexcept { return StrideFor(IsLeaf()); }
+  std::size_t StrideFor(bool leaf) const noexcept;
   std::uint8_t* EntryAt(std::uint16_t i);
   const std::uint8_t* EntryAt(std::uint16_t i) const;
   void CheckEntry(std::uint16_t i) const;
@@ -128,9 +132,6 @@ class TPage final : public TBuffer {
   std::string_view DecodeEntries(std::span<const std::uint8_t> image);
   void EncodeEntries(std::span<std::uint8_t> area) const;
   void Changed() { MarkDirty(); }
-
-  // Key, pointer, count, prefix length, suffix length.
-  static constexpr std::size_t kEntryExtraBytes = 10;
 
   TPageHeader header_{};
   TPageFormat format_{};

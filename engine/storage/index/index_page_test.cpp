@@ -187,6 +187,34 @@ TEST_F(IndexPageTest, PagesReadBackAsWritten) {
   EXPECT_TRUE(read->Equals(*written));
 }
 
+TEST_F(IndexPageTest, PagesTurningBetweenLeafAndBranchKeepKeysAndPointers) {
+  for (const int compression : {0, 3}) {
+    SCOPED_TRACE(compression);
+    const std::uint8_t slot = AddIndex(kName, false, compression);
+    const std::vector<TEntry> entries = {{"AB", 7}, {"ABC", 8}, {"B", 9}};
+    const std::uint32_t number = WriteLeaf(slot, kNamePart, entries);
+    TPageHandle page = file_.GetPage(number, slot);
+    page->SetType(TPageType::ptRootBranch);
+    page->SetEntryCount(2, 40);
+    page.Release();
+    Flush(file_);
+    const auto other = Reopen();
+    const TPageHandle branch = other->GetPage(number, slot);
+    ASSERT_EQ(branch->Count(), 3);
+    EXPECT_EQ(branch->EncodedSize(), 0);
+    EXPECT_EQ(branch->SubtreeTotal(), 40u);
+    for (std::uint16_t i = 1; i <= 3; ++i) {
+      EXPECT_TRUE(std::ranges::equal(branch->EntryKey(i), TextKey(entries[i - 1].text, kNamePart, false, entries[i - 1].record)));
+      EXPECT_EQ(branch->EntryPointer(i), entries[i - 1].record);
+    }
+    branch->SetType(TPageType::ptRootLeaf);
+    EXPECT_EQ(branch->EntryPointer(3), 9u);
+    EXPECT_EQ(branch->SubtreeTotal(), 3u);
+    // "ABC" after "AB" shares the presence byte and two letters when keys are packed.
+    EXPECT_EQ(branch->EntryPacking(2).prefix, compression == 0 ? 0 : 3);
+  }
+}
+
 TEST_F(IndexPageTest, MalformedPagesAreCorruptBuffers) {
   const std::uint8_t packed = AddIndex(kName, false, 3);
   const std::uint8_t plain = AddIndex(kName, false, 0);
