@@ -6,16 +6,12 @@
 
 namespace kura {
 
-TBuffer* TBufferDirectory::Find(std::uint32_t number) const {
-  const auto found = buffers_.find(number);
-  return found != buffers_.end() ? found->second.get() : nullptr;
-}
+TBuffer* TBufferDirectory::Find(std::uint32_t number) const { return buffers_.Find(number); }
 
 TBuffer& TBufferDirectory::Insert(std::unique_ptr<TBuffer> buffer) {
   TBuffer& inserted = *buffer;
   assert(inserted.directory_ == nullptr);
-  [[maybe_unused]] const bool added = buffers_.emplace(inserted.Number(), std::move(buffer)).second;
-  assert(added);
+  buffers_.Insert(std::move(buffer));
   inserted.directory_ = this;
   inserted.lastUse_ = ++clock_;
   Refile(inserted);
@@ -23,24 +19,18 @@ TBuffer& TBufferDirectory::Insert(std::unique_ptr<TBuffer> buffer) {
 }
 
 std::unique_ptr<TBuffer> TBufferDirectory::Remove(TBuffer& buffer) {
-  const auto found = buffers_.find(buffer.Number());
-  assert(found != buffers_.end() && found->second.get() == &buffer);
+  assert(buffers_.Find(buffer.Number()) == &buffer);
   Unlist(buffer);
   buffer.directory_ = nullptr;
-  std::unique_ptr<TBuffer> removed = std::move(found->second);
-  buffers_.erase(found);
-  return removed;
+  return buffers_.Remove(buffer.Number());
 }
 
 std::vector<std::unique_ptr<TBuffer>> TBufferDirectory::TakeAll() noexcept {
-  std::vector<std::unique_ptr<TBuffer>> taken;
-  taken.reserve(buffers_.size());
-  for (auto& [number, buffer] : buffers_) {
+  std::vector<std::unique_ptr<TBuffer>> taken = buffers_.TakeAll();
+  for (const std::unique_ptr<TBuffer>& buffer : taken) {
     Unlist(*buffer);
     buffer->directory_ = nullptr;
-    taken.push_back(std::move(buffer));
   }
-  buffers_.clear();
   return taken;
 }
 
@@ -53,7 +43,7 @@ void TBufferDirectory::Touch(TBuffer& buffer) noexcept {
 }
 
 void TBufferDirectory::EvictCleanDownTo(std::size_t size) {
-  while (buffers_.size() > size && oldestDroppable_ != nullptr) Remove(*oldestDroppable_);
+  while (buffers_.Size() > size && oldestDroppable_ != nullptr) Remove(*oldestDroppable_);
 }
 
 std::vector<TBuffer*> TBufferDirectory::DirtyBuffers() const {

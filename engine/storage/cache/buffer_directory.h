@@ -3,14 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/storage/cache/buffer.h"
+#include "engine/storage/cache/buffer_table.h"
 
 namespace kura {
 
-// The buffers a cache holds, found by number through a hash map, with two intrusive lists
+// The buffers a cache holds, found by number through a flat hash table, with two intrusive lists
 // that follow each buffer's state: the buffers that may be dropped (clean and unpinned), in
 // the order of their latest use, and the dirty buffers. Every operation but DirtyBuffers
 // costs the same whatever the number of buffers. The capacity is the cache limit; the
@@ -21,7 +21,7 @@ class TBufferDirectory {
   TBufferDirectory(const TBufferDirectory&) = delete;
   TBufferDirectory& operator=(const TBufferDirectory&) = delete;
 
-  std::size_t Size() const noexcept { return buffers_.size(); }
+  std::size_t Size() const noexcept { return buffers_.Size(); }
   std::size_t Capacity() const noexcept { return capacity_; }
   void SetCapacity(std::size_t capacity) noexcept { capacity_ = capacity; }
 
@@ -60,7 +60,7 @@ class TBufferDirectory {
   // Leaves both lists.
   void Unlist(TBuffer& buffer) noexcept;
 
-  std::unordered_map<std::uint32_t, std::unique_ptr<TBuffer>> buffers_;
+  TBufferTable buffers_;
   std::size_t capacity_ = 1;
   // Counts uses: a buffer's latest use is the tick it was given then.
   std::uint64_t clock_ = 0;
