@@ -4,7 +4,7 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/field_constant_values.h"
-#include "engine/cursor/guid_text.h"
+#include "engine/common/guid_text.h"
 #include "engine/storage/formats/calendar.h"
 #include "engine/storage/formats/field_types.h"
 

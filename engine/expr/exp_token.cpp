@@ -32,6 +32,7 @@ std::unique_ptr<TExpToken> TExpToken::Clone() const {
   copy->subQuery = subQuery;
   copy->prefixLength = prefixLength;
   copy->sameCase = sameCase;
+  copy->caseInsensitive = caseInsensitive;
   copy->line = line;
   copy->column = column;
   copy->CopyValueFrom(*this);

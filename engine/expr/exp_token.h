@@ -190,6 +190,8 @@ class TExpToken {
   bool isNull = true;
   std::int32_t prefixLength = 0;
   bool sameCase = false;
+  // A prefix comparison that ignores letter case.
+  bool caseInsensitive = false;
   std::uint8_t dataType = 0;
   std::uint8_t subtype = 0;
   std::int32_t size = 0;

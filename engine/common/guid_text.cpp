@@ -1,4 +1,4 @@
-#include "engine/cursor/guid_text.h"
+#include "engine/common/guid_text.h"
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,231 @@
+#include "engine/expr/expression_evaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "engine/common/engine_error_codes.h"
+#include "engine/expr/expression_parser.h"
+#include "engine/expr/expression_verifier.h"
+#include "engine/expr/node_values.h"
+#include "engine/expr/value_convert.h"
+#include "engine/storage/formats/calendar.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/temporal_text.h"
+
+namespace kura {
+namespace {
+
+// A column of the test row: its type and a text of its value (none for NULL).
+struct TRowColumn {
+  std::uint8_t type;
+  std::uint8_t subtype;
+  std::int32_t size;
+  std::uint8_t scale;
+  std::optional<std::string> value;
+};
+
+const std::map<std::string, TRowColumn, std::less<>> kRow = {
+    {"Name", {kTypeString, kSubtypeNone, 21, 0, "Abc"}},
+    {"NoName", {kTypeString, kSubtypeNone, 21, 0, std::nullopt}},
+    {"Level", {kTypeInteger, kSubtypeNone, 4, 0, "7"}},
+    {"Gone", {kTypeInteger, kSubtypeNone, 4, 0, std::nullopt}},
+    {"Small", {kTypeSmallInt, kSubtypeNone, 2, 0, "2"}},
+    {"Big", {kTypeLargeInt, kSubtypeNone, 8, 0, "5000000000"}},
+    {"Ratio", {kTypeFloat, kSubtypeNone, 8, 0, "2.5"}},
+    {"Amount", {kTypeBcd, kSubtypeNone, 34, 2, "12.34"}},
+    {"Day", {kTypeDate, kSubtypeNone, 4, 0, "2010-01-05"}},
+    {"Sunday", {kTypeDate, kSubtypeNone, 4, 0, "2010-01-03"}},
+    {"At", {kTypeTime, kSubtypeNone, 4, 0, "13:05:07"}},
+    {"Stamp", {kTypeTimestamp, kSubtypeNone, 8, 0, "2010-01-05 13:05"}},
+    {"Flag", {kTypeBoolean, kSubtypeNone, 2, 0, "TRUE"}},
+    {"Notes", {kTypeBlob, kSubtypeMemo, 8, 0, "red, RED and Red"}},
+};
+
+// The node's value as text: NULL, or its value converted to a String.
+std::string Rendered(const TExpToken& node) {
+  if (node.isNull) return "NULL";
+  if (node.dataType == kTypeString || node.dataType == kTypeBlob) return "'" + std::string(node.StringValue()) + "'";
+  std::uint8_t text[600] = {};
+  const TValueType from{.type = node.dataType, .subtype = node.subtype, .size = node.size, .scale = node.scale};
+  const TValueType to{.type = kTypeString, .size = 513};
+  if (const auto failure = Convert(node.Value().first(static_cast<std::size_t>(node.size)), from, text, to)) {
+    return "unconvertible: " + *failure;
+  }
+  return reinterpret_cast<const char*>(text);
+}
+
+class ExpressionEvaluatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    verifier_.SetResolver([](TExpToken& column) {
+      const auto found = kRow.find(column.columnName);
+      if (found == kRow.end()) return false;
+      column.dataType = found->second.type;
+      column.subtype = found->second.subtype;
+      column.size = found->second.size;
+      column.scale = found->second.scale;
+      return true;
+    });
+    evaluator_.SetRowSource([](TExpToken& column) {
+      const TRowColumn& source = kRow.find(column.columnName)->second;
+      if (!source.value) {
+        PutNull(column);
+      } else if (source.type == kTypeBlob) {
+        PutText(column, *source.value);
+      } else {
+        // The test row is written as text and converted like any String.
+        TExpToken text;
+        text.SetStringValue(*source.value);
+        const TValueType from{.type = kTypeString, .size = text.size};
+        const TValueType to{.type = column.dataType, .subtype = column.subtype, .size = column.size,
+                            .scale = column.scale};
+        ASSERT_FALSE(Convert(text.Value().first(static_cast<std::size_t>(text.size)), from, column.Value(), to));
+        column.isNull = false;
+      }
+    });
+  }
+
+  std::unique_ptr<TExpToken> Checked(const std::string& text) {
+    parser_.Load(text);
+    parser_.NextToken();
+    std::unique_ptr<TExpToken> tree = parser_.ParseExpression(kWhereFlags);
+    verifier_.Verify(tree, false, true);
+    return tree;
+  }
+
+  std::string ValueOf(const std::string& text) {
+    const std::unique_ptr<TExpToken> tree = Checked(text);
+    evaluator_.Evaluate(*tree);
+    return Rendered(*tree);
+  }
+
+  TEngineErrors errors_;
+  TExpressionParser parser_{errors_, kErrSqlParse, "SQL statement"};
+  TExpressionVerifier verifier_{errors_, kErrSqlParse, "SQL statement"};
+  TExpressionEvaluator evaluator_{errors_};
+};
+
+struct TCase {
+  const char* text;
+  const char* value;
+};
+
+TEST_F(ExpressionEvaluatorTest, OperatorsAndTheirNullRules) {
+  const TCase cases[] = {
+      {"Gone = NULL", "TRUE"},          {"Gone <> 1", "TRUE"},         {"NoName <> 'X'", "TRUE"},
+      {"NoName = NoName", "TRUE"},      {"Gone = 1", "FALSE"},         {"Gone < 1", "FALSE"},
+      {"NoName < 'A'", "TRUE"},         {"NoName > 'A'", "FALSE"},     {"NOT Gone = 1", "TRUE"},
+      {"NOT NULL", "TRUE"},             {"Gone IS NULL", "TRUE"},      {"Level IS NOT NULL", "TRUE"},
+      {"'abc' + NULL", "'abc'"},        {"Name + '!' + NoName", "'Abc!'"},
+      {"1 + NULL", "NULL"},             {"7 / 0", "NULL"},             {"7 MOD 0", "NULL"},
+      {"7 / 2", "3.5"},                 {"-7 MOD 3", "-1"},            {"Level * 3 - Small", "19"},
+      {"Big * 2", "10000000000"},       {"Level * 1000000000", "NULL"}, {"Big * Big", "NULL"},
+      {"Amount + 1", "13.34"},          {"Amount * 2", "24.68"},       {"-Amount", "-12.34"},
+      {"Ratio * Level", "17.5"},        {"Day + 1", "2010-01-06"},     {"Day - 5", "2009-12-31"},
+      {"Day - Sunday", "2"},            {"At + 1000", "13:05:08"},     {"At - At", "0"},
+      {"Stamp - Day", "47100000"},      {"Stamp + 60000", "2010-01-05 13:06"},
+      {"Flag = 1", "TRUE"},             {"Flag = 0", "FALSE"},         {"Day < Stamp", "TRUE"},
+      {"Day = '2010-01-05'", "TRUE"},   {"Amount > 12.3", "TRUE"},     {"Big > Level", "TRUE"},
+      {"Level BETWEEN 1 AND 10", "TRUE"}, {"Level NOT BETWEEN 8 AND 10", "TRUE"},
+      {"Gone BETWEEN 1 AND 10", "FALSE"}, {"Level IN (1, 7)", "TRUE"}, {"Level NOT IN (1)", "TRUE"},
+      {"Gone IN (1, NULL)", "TRUE"},    {"Name LIKE 'A%c'", "TRUE"},   {"Name LIKE 'a%'", "FALSE"},
+      {"NoName LIKE '%'", "FALSE"},     {"NoName NOT LIKE '%'", "TRUE"},
+      {"'a%' LIKE 'a\\%' ESCAPE '\\'", "TRUE"}, {"'ab' LIKE 'a\\%' ESCAPE '\\'", "FALSE"},
+      {"Level > 5 AND Name = 'Abc' OR Gone = 1", "TRUE"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
+}
+
+TEST_F(ExpressionEvaluatorTest, FunctionsWithTheirNullArguments) {
+  const TCase cases[] = {
+      {"UPPER(Name) + LOWER(Name)", "'ABCabc'"}, {"UPPER(NoName)", "NULL"},
+      {"SUBSTRING('abcdef' FROM 0 FOR 2)", "'ab'"}, {"SUBSTRING('abc' FROM 5)", "NULL"},
+      {"SUBSTRING(NoName FROM 1)", "NULL"},   {"LEFT('abc' FOR -1)", "NULL"}, {"RIGHT(Name FOR 2)", "'bc'"},
+      {"REPEAT('ab' FOR 3)", "'ababab'"},      {"REPEAT(NoName FOR 3)", "NULL"},
+      {"TRIM(BOTH 'xy' FROM 'xxaxx')", "'a'"}, {"TRIM(BOTH 'y' FROM 'xxaxx')", "'xxaxx'"},
+      {"LTRIM('  a ') + '|'", "'a |'"},        {"RTRIM(NoName)", "NULL"},
+      {"REPLACE('b' WITH 'x' IN Name)", "'Axc'"}, {"REPLACE('b' WITH 'b' IN Name)", "'Abc'"},
+      {"POSITION('b' IN Name)", "2"},          {"POSITION('b' IN NoName)", "0"},
+      {"OCCURS('Red' IN Notes)", "1"},         {"LENGTH(Name) + LENGTH(NoName)", "3"},
+      {"CONCAT(Name WITH 'd')", "'Abcd'"},     {"UPPER(Notes)", "'RED, RED AND RED'"},
+      {"CAST('abc' AS INTEGER)", "NULL"},      {"CAST('TRUE' AS BOOLEAN)", "TRUE"},
+      {"CAST(Level AS VARCHAR(1))", "'7'"},    {"CAST(Day AS VARCHAR(20))", "'2010-01-05'"},
+      {"CAST(Gone AS VARCHAR(5))", "NULL"},    {"CAST(Ratio AS INTEGER)", "2"},
+      {"EXTRACT(DAYOFWEEK FROM Sunday)", "7"}, {"EXTRACT(WEEK FROM '2010-01-01')", "53"},
+      {"EXTRACT(YEAR FROM Stamp)", "2010"},    {"EXTRACT(MINUTE FROM At)", "5"},
+      {"EXTRACT(DAY FROM CAST(NULL AS DATE))", "NULL"},
+      {"DAYSFROMMSECS(86400000)", "1"},       {"HOURSFROMMSECS(3600000)", "1"},
+      {"YEARSFROMMSECS(Gone)", "NULL"},
+      {"IF(Level > 5 THEN 'big' ELSE 'small')", "'big'"}, {"IF(Gone = 1 THEN 1 ELSE 2)", "2"},
+      {"IFNULL(Gone, 1, 2)", "1"},             {"COALESCE(Gone, Small, Level)", "2"},
+      {"NULLIF(1, 1)", "NULL"},                {"NULLIF(Level, 1)", "7"},
+      {"CASE Level WHEN 1 THEN 'one' WHEN 7 THEN 'seven' ELSE 'other' END", "'seven'"},
+      {"CASE WHEN Gone = 1 THEN 'one' END", "NULL"},
+      {"ABS(-Amount)", "12.34"},               {"ABS(Small - Level)", "5"},
+      {"ROUND(Ratio)", "3"},                   {"TRUNC(Ratio)", "2"},  {"ROUND(Amount TO 1)", "12.3"},
+      {"ROUND(Level TO 2)", "7"},              {"MOD(Level, 4)", "3"}, {"POWER(2 TO 3)", "8"},
+      {"SIGN(-Ratio)", "-1"},                  {"FLOOR(-Ratio)", "-3"}, {"CEILING(Ratio)", "3"},
+      {"SQRT(Level - 3)", "2"},                {"LOG(0)", "NULL"},      {"ACOS(2)", "NULL"},
+      {"ATAN2(1, 1) * 4 = PI", "TRUE"},        {"DEGREES(PI)", "180"},  {"ABS(Gone)", "NULL"},
+      {"RAND(1)", "0"},                        {"CURRENT_DATE - CURRENT_DATE", "0"},
+      {"LENGTH(CURRENT_GUID)", "38"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
+
+  // Random values stay in their range.
+  const std::unique_ptr<TExpToken> dice = Checked("RAND(6)");
+  for (int i = 0; i < 50; ++i) {
+    evaluator_.Evaluate(*dice);
+    EXPECT_TRUE(DoubleOf(*dice) >= 0 && DoubleOf(*dice) <= 5 && DoubleOf(*dice) == std::floor(DoubleOf(*dice)));
+  }
+}
+
+TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
+  std::vector<std::string> calls;
+  evaluator_.SetHooks({.lastAutoInc = [](std::string_view table) -> std::optional<std::int64_t> {
+                         return table == "Quest" ? std::optional<std::int64_t>(41) : std::nullopt;
+                       },
+                       .callCustom = [&](TExpToken& call) {
+                         calls.push_back(call.text);
+                         PutDouble(call, DoubleOf(*call.arguments[0]) * 2);
+                         return true;
+                       },
+                       .subQueryContains = [](TExpToken&, const TExpToken& value) { return IntegerOf(value) == 7; },
+                       .textSearch = [](TExpToken&, std::string_view words, bool search) -> std::int64_t {
+                         return search ? words == "red" : 3;
+                       }});
+  TCustomFunctionDefinition twice{.name = "Twice", .resultType = kTypeFloat, .parameters = {{kTypeFloat, 0}}};
+  parser_.SetHooks({.findFunction = [&](std::string_view name) { return name == "Twice" ? &twice : nullptr; },
+                    .parseSubQuery = [](TExpressionParser& parser) {
+                      auto node = std::make_unique<TExpToken>();
+                      node->kind = TNodeKind::nkColumn;
+                      node->columnName = "Level";
+                      while (!parser.TokenIsChar(')')) parser.NextToken();
+                      return node;
+                    }});
+  const TCase cases[] = {
+      {"LASTAUTOINC('Quest')", "41"},        {"IDENT_CURRENT(Other)", "NULL"},
+      {"Twice(Ratio) + 1", "6"},             {"Level IN (SELECT x FROM T)", "TRUE"},
+      {"Small NOT IN (SELECT x FROM T)", "TRUE"}, {"TEXTSEARCH('red' IN Notes)", "TRUE"},
+      {"TEXTOCCURS('red' IN Notes)", "3"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
+  EXPECT_EQ(calls, std::vector<std::string>{"Twice"});
+
+  const std::unique_ptr<TExpToken> tree = Checked("Level = 1");
+  TExpressionEvaluator bare(errors_);
+  try {
+    bare.Evaluate(*tree);
+    FAIL();
+  } catch (const EKuraEngineError& error) {
+    EXPECT_EQ(error.EngineCode(), kErrSqlParse);
+    EXPECT_EQ(error.ContextMessage(), "Internal error: Column \"Level\" specified illegally");
+  }
+}
+
+}  // namespace
+}  // namespace kura

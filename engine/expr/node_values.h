@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "engine/expr/exp_token.h"
+#include "engine/storage/keys/field_value.h"
+
+// Reading and writing the value of an expression node in the native encoding of the
+// node's type, without touching its type, size or scale. None of them allocates unless a
+// text outgrows the node's value buffer.
+namespace kura {
+
+// Integer types, Boolean, Date and Time as a 64-bit integer.
+std::int64_t IntegerOf(const TExpToken& node);
+// Any numeric or temporal value as a double (BCD with its places, Date a day number, Time
+// and Timestamp milliseconds).
+double DoubleOf(const TExpToken& node);
+// A numeric value as a fixed-point BCD value; nullopt when it does not fit.
+std::optional<TBcdValue> BcdOf(const TExpToken& node);
+// A Date, Time or Timestamp as the milliseconds of a Timestamp (a Date at midnight).
+double TimestampOf(const TExpToken& node);
+// The node's text (Strings and Memo texts), empty when NULL.
+std::string_view TextOf(const TExpToken& node);
+
+// Stores a value for the node's type; false (and NULL) when it does not fit that type.
+bool PutInteger(TExpToken& node, std::int64_t value);
+bool PutDouble(TExpToken& node, double value);
+bool PutBcd(TExpToken& node, TBcdValue value);
+// Stores a text, cut to the node's size when it has one; an empty text is NULL.
+void PutText(TExpToken& node, std::string_view text);
+void PutNull(TExpToken& node) noexcept;
+
+}  // namespace kura
