@@ -165,6 +165,11 @@ void TExpressionEvaluator::EvaluateTextFunction(TExpToken& node) {
     case TExpOperator::eoLength:
       PutInteger(node, TextLength(text(0)));
       return;
+    case TExpOperator::eoConcat: {
+      // As +: a NULL text counts as empty.
+      PutJoinedText(node, text(0), text(1));
+      return;
+    }
     default:
       break;
   }
@@ -221,12 +226,6 @@ void TExpressionEvaluator::EvaluateTextFunction(TExpToken& node) {
       } else {
         PutText(node, RepeatText(text(0), count, kMaxRepeatBytes));
       }
-      return;
-    }
-    case TExpOperator::eoConcat: {
-      std::string joined(text(0));
-      joined.append(text(1));
-      PutText(node, joined);
       return;
     }
     default:

@@ -167,12 +167,7 @@ void TExpressionEvaluator::EvaluateArithmetic(TExpToken& node) {
   const TExpToken& right = *node.right;
   if (node.op == TExpOperator::eoAdd && IsCharacter(node)) {
     // Texts join, a NULL one counting as empty.
-    const std::string_view first = TextOf(left);
-    const std::string_view second = TextOf(right);
-    std::string joined;
-    joined.reserve(first.size() + second.size());
-    joined.append(first).append(second);
-    PutText(node, joined);
+    PutJoinedText(node, TextOf(left), TextOf(right));
     return;
   }
   if (left.isNull || right.isNull) {
@@ -321,8 +316,9 @@ void TExpressionEvaluator::EvaluatePrefixCompare(TExpToken& node) {
   if (left.isNull || right.isNull) {
     equal = left.isNull && right.isNull;
   } else {
-    equal = CompareTexts(localeId_, TextOf(left), TextOf(right), node.caseInsensitive,
-                         static_cast<std::size_t>(node.prefixLength)) == 0;
+    // A prefix length of 0 compares the whole texts.
+    const std::size_t prefix = node.prefixLength > 0 ? static_cast<std::size_t>(node.prefixLength) : std::string_view::npos;
+    equal = CompareTexts(localeId_, TextOf(left), TextOf(right), node.caseInsensitive, prefix) == 0;
   }
   PutBoolean(node, equal == (node.op == TExpOperator::eoEqual));
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 
 #include "engine/common/engine_error_codes.h"
@@ -15,6 +18,34 @@
 #include "engine/storage/formats/calendar.h"
 #include "engine/storage/formats/field_types.h"
 #include "engine/storage/formats/temporal_text.h"
+
+// Every allocation of the test program is counted while counting is on.
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+}  // namespace
+
+namespace {
+void* CountedAllocation(std::size_t size) noexcept {
+  if (gCountAllocations) ++gAllocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* CountedAllocationOrThrow(std::size_t size) {
+  if (void* memory = CountedAllocation(size)) return memory;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAllocationOrThrow(size); }
+void* operator new[](std::size_t size) { return CountedAllocationOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace kura {
 namespace {
@@ -182,6 +213,56 @@ TEST_F(ExpressionEvaluatorTest, FunctionsWithTheirNullArguments) {
     evaluator_.Evaluate(*dice);
     EXPECT_TRUE(DoubleOf(*dice) >= 0 && DoubleOf(*dice) <= 5 && DoubleOf(*dice) == std::floor(DoubleOf(*dice)));
   }
+}
+
+TEST_F(ExpressionEvaluatorTest, EveryFunctionTakesANullArgument) {
+  const TCase cases[] = {
+      {"LOWER(NoName)", "NULL"},                     {"REPLACE('a' WITH 'b' IN NoName)", "NULL"},
+      {"REPLACE(NoName WITH 'b' IN Name)", "'Abc'"}, {"OCCURS('a' IN NoName)", "0"},
+      {"OCCURS(NoName IN Name)", "NULL"},            {"LEFT(NoName FOR 2)", "NULL"},
+      {"RIGHT(Name FOR Gone)", "NULL"},              {"CONCAT(NoName WITH 'x')", "'x'"},
+      {"TRIM(LEADING NoName FROM Name)", "'Abc'"},   {"ALLTRIM(NoName)", "NULL"},
+      {"SUBSTRING(Name FROM Gone)", "NULL"},          {"SUBSTRING(Name FROM 1 FOR Gone)", "NULL"},
+      {"EXTRACT(WEEK FROM CAST(NoName AS DATE))", "NULL"}, {"MSECSFROMMSECS(Gone)", "NULL"},
+      {"IF(Gone = NULL THEN 'n' ELSE 'v')", "'n'"},  {"IF(Gone > 1 THEN 'n' ELSE NoName)", "NULL"},
+      {"COALESCE(Gone, NULL)", "NULL"},              {"NULLIF(Gone, 1)", "NULL"},
+      {"NULLIF(Gone, Gone)", "NULL"},                {"CASE Gone WHEN 1 THEN 'a' ELSE 'b' END", "'b'"},
+      {"ROUND(Gone TO 2)", "NULL"},                  {"ROUND(Ratio TO Gone)", "NULL"},
+      {"TRUNC(CAST(Gone AS FLOAT))", "NULL"},        {"MOD(Gone, 2)", "NULL"},
+      {"Gone MOD 2", "NULL"},                        {"POWER(Gone TO 2)", "NULL"},
+      {"ATAN2(1, Gone)", "NULL"},                    {"SQRT(Gone)", "NULL"},
+      {"EXP(Gone) + COS(Gone) + SIN(Gone) + TAN(Gone)", "NULL"},
+      {"FLOOR(Gone)", "NULL"},                       {"CEILING(Gone)", "NULL"},
+      {"SIGN(Gone)", "NULL"},                        {"DEGREES(Gone) + RADIANS(Gone)", "NULL"},
+      {"LOG10(Gone) + ASIN(Gone) + ATAN(Gone) + COT(Gone)", "NULL"},
+      {"RAND(Gone) < 1", "TRUE"},                    {"-Gone", "NULL"},
+      {"CAST(NULL AS INTEGER)", "NULL"},             {"UPPER(NoName) = NULL", "TRUE"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
+}
+
+TEST_F(ExpressionEvaluatorTest, ComparingAColumnWithAConstantAllocatesNothing) {
+  // A row source as a cursor's: values written into the column nodes' own buffers.
+  std::int64_t level = 0;
+  evaluator_.SetRowSource([&](TExpToken& column) {
+    if (column.columnName == "Level") {
+      PutInteger(column, level);
+    } else {
+      PutText(column, level % 2 == 0 ? std::string_view("Abc") : std::string_view("Xyz"));
+    }
+  });
+  const std::unique_ptr<TExpToken> filters[] = {
+      Checked("Name = 'Abc'"), Checked("Name LIKE 'A%c'"), Checked("Level > 5 AND Name <> 'x' OR Level IN (1, 2)"),
+      Checked("Name + 'd' = 'Abcd'"), Checked("Level BETWEEN 3 AND 10")};
+  int kept = 0;
+  gAllocations = 0;
+  gCountAllocations = true;
+  for (level = 0; level < 100; ++level) {
+    for (const auto& filter : filters) kept += evaluator_.IsTrue(*filter) ? 1 : 0;
+  }
+  gCountAllocations = false;
+  EXPECT_EQ(gAllocations, 0);
+  EXPECT_EQ(kept, 50 + 50 + 96 + 50 + 8);
 }
 
 TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {

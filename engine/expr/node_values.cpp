@@ -133,17 +133,25 @@ bool PutBcd(TExpToken& node, TBcdValue value) {
   return true;
 }
 
-void PutText(TExpToken& node, std::string_view text) {
+void PutText(TExpToken& node, std::string_view text) { PutJoinedText(node, text, {}); }
+
+void PutJoinedText(TExpToken& node, std::string_view first, std::string_view second) {
   if (node.dataType == kTypeString && node.size > 0) {
-    text = text.substr(0, static_cast<std::size_t>(node.size - 1));
+    // A String node holds at most its size less the terminating zero.
+    const auto room = static_cast<std::size_t>(node.size - 1);
+    first = first.substr(0, room);
+    second = second.substr(0, room - first.size());
   }
-  if (text.empty()) {
+  const std::size_t length = first.size() + second.size();
+  if (length == 0) {
     PutNull(node);
     return;
   }
-  if (node.ValueCapacity() < text.size() + 1) node.SetValueCapacity(text.size() + 1);
-  std::memmove(node.Value().data(), text.data(), text.size());
-  node.Value()[text.size()] = 0;
+  if (node.ValueCapacity() < length + 1) node.SetValueCapacity(length + 1);
+  // The first text may be the node's own (a function giving part of its value back).
+  if (!first.empty()) std::memmove(node.Value().data(), first.data(), first.size());
+  if (!second.empty()) std::memcpy(node.Value().data() + first.size(), second.data(), second.size());
+  node.Value()[length] = 0;
   node.isNull = false;
 }
 

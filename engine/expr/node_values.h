@@ -30,6 +30,8 @@ bool PutDouble(TExpToken& node, double value);
 bool PutBcd(TExpToken& node, TBcdValue value);
 // Stores a text, cut to the node's size when it has one; an empty text is NULL.
 void PutText(TExpToken& node, std::string_view text);
+// The same for two texts joined; neither may lie in the node's own buffer.
+void PutJoinedText(TExpToken& node, std::string_view first, std::string_view second);
 void PutNull(TExpToken& node) noexcept;
 
 }  // namespace kura
