@@ -121,15 +121,9 @@ void TExpressionEvaluator::EvaluateFunction(TExpToken& node) {
       return;
     }
     case TExpOperator::eoTextSearch:
-    case TExpOperator::eoTextOccurs: {
-      TExpToken& column = *node.arguments[1];
-      const bool search = op == TExpOperator::eoTextSearch;
-      // A column the owner cannot search gives false and 0.
-      const std::int64_t found =
-          hooks_.textSearch ? hooks_.textSearch(column, TextOf(*node.arguments[0]), search) : 0;
-      PutInteger(node, search ? (found != 0 ? 1 : 0) : found);
+    case TExpOperator::eoTextOccurs:
+      EvaluateTextSearch(node);
       return;
-    }
     case TExpOperator::eoCurrentGuid:
       PutText(node, NewGuidText());
       return;
@@ -232,6 +226,31 @@ void TExpressionEvaluator::EvaluateTextFunction(TExpToken& node) {
       PutNull(node);
       return;
   }
+}
+
+void TExpressionEvaluator::EvaluateTextSearch(TExpToken& node) {
+  const TExpToken& column = *node.arguments[1];
+  const bool search = node.op == TExpOperator::eoTextSearch;
+  const TTextSearchContext* context = hooks_.textSearchContext ? hooks_.textSearchContext(column) : nullptr;
+  if (context == nullptr) {
+    PutInteger(node, 0);
+    return;
+  }
+  std::string value(TextOf(column));
+  if (context->textFilter) {
+    try {
+      value = context->textFilter(value);
+    } catch (...) {
+      // A failing filter leaves the value as it was.
+    }
+  }
+  const std::vector<TTextWord> words =
+      SplitTextWords(TextOf(*node.arguments[0]), TWordSource::wsSearch, context->settings, context->localeId,
+                     context->tokenFilter);
+  const std::vector<TTextWord> held =
+      SplitTextWords(value, TWordSource::wsValue, context->settings, context->localeId, context->tokenFilter);
+  PutInteger(node, search ? (TextSearchMatches(words, held, context->settings, context->localeId) ? 1 : 0)
+                          : TextOccurrences(words, held, context->settings, context->localeId));
 }
 
 void TExpressionEvaluator::EvaluateConditional(TExpToken& node) {

@@ -8,6 +8,7 @@
 
 #include "engine/common/engine_errors.h"
 #include "engine/expr/exp_token.h"
+#include "engine/expr/text_search.h"
 
 // The evaluation of checked expression trees against the current row, as often as needed:
 // every node computes its value into its own buffer, so evaluating allocates nothing for
@@ -18,6 +19,16 @@ namespace kura {
 // node's type and the null flag). Memo columns give their text, zero-terminated.
 using TRowSource = std::function<void(TExpToken& column)>;
 
+// How TEXTSEARCH and TEXTOCCURS read the values of one column: its table's text-index
+// settings and collation, and the engine's word and text filters (either may be empty;
+// one that throws leaves its input as it was).
+struct TTextSearchContext {
+  TTextIndexSettings settings = DefaultTextIndexSettings();
+  std::uint32_t localeId = 0;
+  TTokenFilter tokenFilter;
+  std::function<std::string(std::string_view text)> textFilter;
+};
+
 // What evaluation asks of its owner. Every hook may be empty.
 struct TEvaluationHooks {
   // The last auto-increment value given in the named table.
@@ -27,9 +38,9 @@ struct TEvaluationHooks {
   std::function<bool(TExpToken& call)> callCustom;
   // Whether the sub-query of the IN node's operand has a row whose first column equals `value`.
   std::function<bool(TExpToken& subQuery, const TExpToken& value)> subQueryContains;
-  // TEXTSEARCH and TEXTOCCURS over the current value of `column`: the number of
-  // occurrences of the search words (for TEXTSEARCH: 1 when every word matched, else 0).
-  std::function<std::int64_t(TExpToken& column, std::string_view words, bool search)> textSearch;
+  // The full-text settings of a column's table; null for a column without a table, which
+  // TEXTSEARCH finds nothing in.
+  std::function<const TTextSearchContext*(const TExpToken& column)> textSearchContext;
 };
 
 class TExpressionEvaluator {
@@ -58,6 +69,7 @@ class TExpressionEvaluator {
   void EvaluateConditional(TExpToken& node);
   void EvaluateNumberFunction(TExpToken& node);
   void EvaluateTemporalFunction(TExpToken& node);
+  void EvaluateTextSearch(TExpToken& node);
   // Copies `from` into `to`, converted to `to`'s type; NULL when it does not convert.
   void Assign(TExpToken& to, const TExpToken& from);
 

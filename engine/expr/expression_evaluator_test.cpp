@@ -138,6 +138,7 @@ class ExpressionEvaluatorTest : public ::testing::Test {
   TExpressionParser parser_{errors_, kErrSqlParse, "SQL statement"};
   TExpressionVerifier verifier_{errors_, kErrSqlParse, "SQL statement"};
   TExpressionEvaluator evaluator_{errors_};
+  TTextSearchContext textContext_;
 };
 
 struct TCase {
@@ -276,8 +277,8 @@ TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
                          return true;
                        },
                        .subQueryContains = [](TExpToken&, const TExpToken& value) { return IntegerOf(value) == 7; },
-                       .textSearch = [](TExpToken&, std::string_view words, bool search) -> std::int64_t {
-                         return search ? words == "red" : 3;
+                       .textSearchContext = [this](const TExpToken& column) -> const TTextSearchContext* {
+                         return column.columnName == "Notes" ? &textContext_ : nullptr;
                        }});
   TCustomFunctionDefinition twice{.name = "Twice", .resultType = kTypeFloat, .parameters = {{kTypeFloat, 0}}};
   parser_.SetHooks({.findFunction = [&](std::string_view name) { return name == "Twice" ? &twice : nullptr; },
@@ -292,7 +293,10 @@ TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
       {"LASTAUTOINC('Quest')", "41"},        {"IDENT_CURRENT(Other)", "NULL"},
       {"Twice(Ratio) + 1", "6"},             {"Level IN (SELECT x FROM T)", "TRUE"},
       {"Small NOT IN (SELECT x FROM T)", "TRUE"}, {"TEXTSEARCH('red' IN Notes)", "TRUE"},
-      {"TEXTOCCURS('red' IN Notes)", "3"},
+      {"TEXTOCCURS('red' IN Notes)", "3"},   {"TEXTSEARCH('the red dragon' IN Notes)", "FALSE"},
+      {"TEXTSEARCH('the red and' IN Notes)", "TRUE"}, {"TEXTOCCURS('re*' IN Notes)", "3"},
+      // A column without a table to search finds nothing.
+      {"TEXTSEARCH('red' IN Name)", "FALSE"}, {"TEXTOCCURS('abc' IN Name)", "0"},
   };
   for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
   EXPECT_EQ(calls, std::vector<std::string>{"Twice"});
