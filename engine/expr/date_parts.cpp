@@ -84,12 +84,11 @@ std::optional<std::int32_t> TimePart(TDatePart part, std::int32_t milliseconds) 
 std::optional<std::int32_t> TimestampPart(TDatePart part, double milliseconds) {
   // The range check comes first so that the conversion to an integer is defined.
   const double whole = std::floor(milliseconds);
-  if (!(whole >= kMillisecondsPerDay && whole < (static_cast<double>(kLastDayNumber) + 1) * kMillisecondsPerDay)) {
-    return std::nullopt;
-  }
+  if (!(whole >= 0 && whole < (static_cast<double>(kLastDayNumber) + 1) * kMillisecondsPerDay)) return std::nullopt;
   const auto value = static_cast<std::int64_t>(whole);
-  return PartOf(part, static_cast<std::int32_t>(value / kMillisecondsPerDay),
-                static_cast<std::int32_t>(value % kMillisecondsPerDay));
+  const auto day = static_cast<std::int32_t>(value / kMillisecondsPerDay);
+  // Day 0 holds a time without a date: its date parts are 0, as a Time's are.
+  return PartOf(part, day == 0 ? std::nullopt : std::optional(day), static_cast<std::int32_t>(value % kMillisecondsPerDay));
 }
 
 std::int64_t DurationPart(TDurationPart part, std::int64_t milliseconds) {

@@ -32,7 +32,8 @@ std::optional<std::int32_t> TimePart(TDatePart part, std::int32_t milliseconds);
 
 // The part of a Timestamp (day number times 86400000 plus the milliseconds of the day,
 // as Timestamp fields store it; fractions of a millisecond are dropped): the parts of
-// its date and of its time of day as above. nullopt outside the years 1 to 9999 and for
+// its date and of its time of day as above (day 0, a time without a date, has date parts
+// 0). nullopt outside the years 1 to 9999 and for
 // a value that is not a number.
 std::optional<std::int32_t> TimestampPart(TDatePart part, double milliseconds);
 

@@ -74,7 +74,10 @@ TEST(DatePartsTest, ValuesOutsideTheCalendarHaveNoParts) {
   EXPECT_EQ(TimePart(dpHour, -1), std::nullopt);
   EXPECT_EQ(TimePart(dpHour, kMillisecondsPerDay), std::nullopt);
   EXPECT_EQ(TimestampPart(dpHour, std::nan("")), std::nullopt);
-  EXPECT_EQ(TimestampPart(dpYear, kMillisecondsPerDay - 1.0), std::nullopt);
+  EXPECT_EQ(TimestampPart(dpYear, -1.0), std::nullopt);
+  // Day 0 holds a time without a date.
+  EXPECT_EQ(TimestampPart(dpYear, kMillisecondsPerDay - 1.0), 0);
+  EXPECT_EQ(TimestampPart(dpHour, kMillisecondsPerDay - 1.0), 23);
   EXPECT_EQ(TimestampPart(dpYear, std::numeric_limits<double>::infinity()), std::nullopt);
   EXPECT_EQ(TimestampPart(dpDay, kMillisecondsPerDay), 1) << "the start of day 1";
   EXPECT_EQ(TimestampPart(dpMSecond, (Day(9999, 12, 31) + 1.0) * kMillisecondsPerDay - 1), 999);

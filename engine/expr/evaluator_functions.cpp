@@ -21,9 +21,6 @@
 namespace kura {
 namespace {
 
-// Texts that REPEAT builds never grow beyond what a Memo value may hold in memory.
-constexpr std::size_t kMaxRepeatBytes = std::size_t{16} << 20;
-
 TValueType TypeOf(const TExpToken& node) {
   return {.type = node.dataType, .subtype = node.subtype, .size = node.size, .scale = node.scale};
 }
@@ -65,8 +62,11 @@ void TExpressionEvaluator::Assign(TExpToken& to, const TExpToken& from) {
     if (to.dataType == kTypeString || to.dataType == kTypeBlob) {
       PutText(to, TextOf(from));
     } else {
-      const std::size_t bytes = static_cast<std::size_t>(std::max(from.size, 0));
-      std::copy_n(from.Value().begin(), std::min(bytes, to.ValueCapacity()), to.Value().begin());
+      // Bytes values shorter than the target are zero-filled.
+      const std::size_t bytes = std::min(static_cast<std::size_t>(std::max(from.size, 0)), to.ValueCapacity());
+      const auto end = std::copy_n(from.Value().begin(), bytes, to.Value().begin());
+      const std::size_t filled = std::min(to.ValueCapacity(), std::max(bytes, static_cast<std::size_t>(std::max(to.size, 0))));
+      std::fill(end, to.Value().begin() + static_cast<std::ptrdiff_t>(filled), std::uint8_t{0});
       to.isNull = false;
     }
     return;
@@ -99,10 +99,12 @@ void TExpressionEvaluator::EvaluateFunction(TExpToken& node) {
   for (auto& argument : node.arguments) Evaluate(*argument);
   if (op >= TExpOperator::eoSum && op <= TExpOperator::eoStdDev) {
     // Inside a row an aggregate is its argument's value; the query accumulates.
-    if (node.arguments.front()->columnName == "*") {
-      PutInteger(node, 1);
+    const TExpToken& argument = *node.arguments.front();
+    if (op == TExpOperator::eoCount) {
+      // A row counts when its value is there (every row for COUNT(*)).
+      if (argument.columnName == "*" || !argument.isNull) PutInteger(node, 1); else PutNull(node);
     } else {
-      Assign(node, *node.arguments.front());
+      Assign(node, argument);
     }
     return;
   }
@@ -218,7 +220,7 @@ void TExpressionEvaluator::EvaluateTextFunction(TExpToken& node) {
       } else if (node.op == TExpOperator::eoRight) {
         PutText(node, RightChars(text(0), count));
       } else {
-        PutText(node, RepeatText(text(0), count, kMaxRepeatBytes));
+        PutText(node, RepeatText(text(0), count, static_cast<std::size_t>(kMaxExpressionTextBytes)));
       }
       return;
     }

@@ -26,6 +26,12 @@ bool IsInteger(const TExpToken& node) { return kIntegerTypes.Contains(node.dataT
 
 int Sign(auto difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
+// -1, 0 or 1 without a subtraction that could overflow.
+template <typename T>
+int Order(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 bool Holds(TExpOperator op, int order) {
   switch (op) {
     case TExpOperator::eoEqual: return order == 0;
@@ -52,6 +58,11 @@ void TExpressionEvaluator::Evaluate(TExpToken& node) {
     case TNodeKind::nkConstant:
       return;
     case TNodeKind::nkColumn:
+      // All columns (COUNT(*)) stand for the row itself.
+      if (node.columnName == "*") {
+        node.isNull = false;
+        return;
+      }
       if (!rowSource_) {
         errors_.RaiseEngineError(kErrSqlParse,
                                  {.message = "Internal error: Column \"" + node.columnName + "\" specified illegally"});
@@ -104,21 +115,21 @@ std::optional<int> TExpressionEvaluator::Compare(const TExpToken& left, const TE
   }
   if (left.isNull || right.isNull) return std::nullopt;
   if (left.dataType == kTypeBoolean || right.dataType == kTypeBoolean) {
-    return Sign(static_cast<int>(IntegerOf(left) != 0) - static_cast<int>(IntegerOf(right) != 0));
+    return Order(IntegerOf(left) != 0, IntegerOf(right) != 0);
   }
   if (left.dataType == kTypeBytes || left.dataType == kTypeVarBytes) {
     const auto size = static_cast<std::size_t>(std::min(left.size, right.size));
     const int bytes = std::memcmp(left.Value().data(), right.Value().data(), size);
-    return bytes != 0 ? Sign(bytes) : Sign(left.size - right.size);
+    return bytes != 0 ? Sign(bytes) : Order(left.size, right.size);
   }
-  if (IsTemporal(left.dataType) && left.dataType != right.dataType) return Sign(TimestampOf(left) - TimestampOf(right));
-  if (IsInteger(left) && IsInteger(right)) return Sign(IntegerOf(left) - IntegerOf(right));
+  if (IsTemporal(left.dataType) && left.dataType != right.dataType) return Order(TimestampOf(left), TimestampOf(right));
+  if (IsInteger(left) && IsInteger(right)) return Order(IntegerOf(left), IntegerOf(right));
   if (left.dataType == kTypeBcd || right.dataType == kTypeBcd) {
     const std::optional<TBcdValue> a = BcdOf(left);
     const std::optional<TBcdValue> b = BcdOf(right);
-    if (a && b) return Sign(a->scaled - b->scaled);
+    if (a && b) return Order(a->scaled, b->scaled);
   }
-  return Sign(DoubleOf(left) - DoubleOf(right));
+  return Order(DoubleOf(left), DoubleOf(right));
 }
 
 bool TExpressionEvaluator::Equal(const TExpToken& left, const TExpToken& right) const {
@@ -267,7 +278,8 @@ void TExpressionEvaluator::EvaluateExtended(TExpToken& node) {
       std::optional<char> escape;
       if (node.arguments.size() > 2) {
         Evaluate(*node.arguments[2]);
-        if (!node.arguments[2]->isNull) escape = TextOf(*node.arguments[2]).front();
+        const std::string_view text = TextOf(*node.arguments[2]);
+        if (!text.empty()) escape = text.front();
       }
       const bool matches = !value.isNull && !pattern.isNull && LikeMatches(TextOf(value), TextOf(pattern), escape, localeId_);
       result = matches == (node.op == TExpOperator::eoLike);

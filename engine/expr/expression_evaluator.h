@@ -52,8 +52,8 @@ class TExpressionEvaluator {
   // The collation of character comparisons, LIKE, UPPER and LOWER (0: bytes).
   void SetLocale(std::uint32_t localeId) noexcept { localeId_ = localeId; }
 
-  // Computes the tree bottom-up; the root's value is the result. A column without a row
-  // source raises 11949.
+  // Requires a tree the verifier checked. Computes it bottom-up; the root's value is the
+  // result. A column without a row source raises 11949.
   void Evaluate(TExpToken& root);
   // Evaluates a Boolean tree: true only for a non-NULL true value.
   bool IsTrue(TExpToken& root);

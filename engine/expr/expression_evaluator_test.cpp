@@ -168,6 +168,9 @@ TEST_F(ExpressionEvaluatorTest, OperatorsAndTheirNullRules) {
       {"NoName LIKE '%'", "FALSE"},     {"NoName NOT LIKE '%'", "TRUE"},
       {"'a%' LIKE 'a\\%' ESCAPE '\\'", "TRUE"}, {"'ab' LIKE 'a\\%' ESCAPE '\\'", "FALSE"},
       {"Level > 5 AND Name = 'Abc' OR Gone = 1", "TRUE"},
+      {"'abc' + ''", "'abc'"},          {"'' + Name", "'Abc'"},
+      {"9223372036854775807 > -2", "TRUE"}, {"-9223372036854775807 - 1 < 1", "TRUE"},
+      {"Name LIKE 'A%' ESCAPE NoName", "TRUE"},
   };
   for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
 }
@@ -204,7 +207,10 @@ TEST_F(ExpressionEvaluatorTest, FunctionsWithTheirNullArguments) {
       {"SQRT(Level - 3)", "2"},                {"LOG(0)", "NULL"},      {"ACOS(2)", "NULL"},
       {"ATAN2(1, 1) * 4 = PI", "TRUE"},        {"DEGREES(PI)", "180"},  {"ABS(Gone)", "NULL"},
       {"RAND(1)", "0"},                        {"CURRENT_DATE - CURRENT_DATE", "0"},
-      {"LENGTH(CURRENT_GUID)", "38"},
+      {"LENGTH(CURRENT_GUID)", "38"},          {"CONCAT('abc' WITH '')", "'abc'"},
+      {"EXTRACT(HOUR FROM CAST('10:30' AS TIMESTAMP))", "10"},
+      {"EXTRACT(YEAR FROM CAST('10:30' AS TIMESTAMP))", "0"},
+      {"CAST(CAST('ab' AS BYTES(2)) AS BYTES(4)) = CAST('ab' AS BYTES(4))", "TRUE"},
   };
   for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
 
@@ -242,6 +248,19 @@ TEST_F(ExpressionEvaluatorTest, EveryFunctionTakesANullArgument) {
   for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
 }
 
+TEST_F(ExpressionEvaluatorTest, AggregatesInARowGiveTheirArgumentOrWhetherItCounts) {
+  const TCase cases[] = {{"COUNT(Name)", "1"}, {"COUNT(NoName)", "NULL"}, {"COUNT(*)", "1"},
+                         {"SUM(Small)", "2"},  {"MAX(Name)", "'Abc'"},   {"AVG(Gone)", "NULL"}};
+  for (const TCase& c : cases) {
+    parser_.Load(c.text);
+    parser_.NextToken();
+    std::unique_ptr<TExpToken> tree = parser_.ParseExpression(kSelectItemFlags);
+    verifier_.Verify(tree, false, true);
+    evaluator_.Evaluate(*tree);
+    EXPECT_EQ(Rendered(*tree), c.value) << c.text;
+  }
+}
+
 TEST_F(ExpressionEvaluatorTest, ComparingAColumnWithAConstantAllocatesNothing) {
   // A row source as a cursor's: values written into the column nodes' own buffers.
   std::int64_t level = 0;
@@ -273,7 +292,11 @@ TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
                        },
                        .callCustom = [&](TExpToken& call) {
                          calls.push_back(call.text);
-                         PutDouble(call, DoubleOf(*call.arguments[0]) * 2);
+                         if (call.dataType == kTypeString) {
+                           PutText(call, "hello");
+                         } else {
+                           PutDouble(call, DoubleOf(*call.arguments[0]) * 2);
+                         }
                          return true;
                        },
                        .subQueryContains = [](TExpToken&, const TExpToken& value) { return IntegerOf(value) == 7; },
@@ -281,7 +304,11 @@ TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
                          return column.columnName == "Notes" ? &textContext_ : nullptr;
                        }});
   TCustomFunctionDefinition twice{.name = "Twice", .resultType = kTypeFloat, .parameters = {{kTypeFloat, 0}}};
-  parser_.SetHooks({.findFunction = [&](std::string_view name) { return name == "Twice" ? &twice : nullptr; },
+  TCustomFunctionDefinition greeting{.name = "Greeting", .resultType = kTypeString};
+  parser_.SetHooks({.findFunction = [&](std::string_view name) -> const TCustomFunctionDefinition* {
+                      if (name == "Greeting") return &greeting;
+                      return name == "Twice" ? &twice : nullptr;
+                    },
                     .parseSubQuery = [](TExpressionParser& parser) {
                       auto node = std::make_unique<TExpToken>();
                       node->kind = TNodeKind::nkColumn;
@@ -291,7 +318,8 @@ TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
                     }});
   const TCase cases[] = {
       {"LASTAUTOINC('Quest')", "41"},        {"IDENT_CURRENT(Other)", "NULL"},
-      {"Twice(Ratio) + 1", "6"},             {"Level IN (SELECT x FROM T)", "TRUE"},
+      {"Twice(Ratio) + 1", "6"},             {"Greeting() + '!'", "'hello!'"},
+      {"Level IN (SELECT x FROM T)", "TRUE"},
       {"Small NOT IN (SELECT x FROM T)", "TRUE"}, {"TEXTSEARCH('red' IN Notes)", "TRUE"},
       {"TEXTOCCURS('red' IN Notes)", "3"},   {"TEXTSEARCH('the red dragon' IN Notes)", "FALSE"},
       {"TEXTSEARCH('the red and' IN Notes)", "TRUE"}, {"TEXTOCCURS('re*' IN Notes)", "3"},
@@ -299,7 +327,7 @@ TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
       {"TEXTSEARCH('red' IN Name)", "FALSE"}, {"TEXTOCCURS('abc' IN Name)", "0"},
   };
   for (const TCase& c : cases) EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
-  EXPECT_EQ(calls, std::vector<std::string>{"Twice"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"Twice", "Greeting"}));
 
   const std::unique_ptr<TExpToken> tree = Checked("Level = 1");
   TExpressionEvaluator bare(errors_);

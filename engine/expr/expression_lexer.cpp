@@ -1,5 +1,6 @@
 // Scanning: tokens, their positions and texts, and the parse errors.
 #include <algorithm>
+#include <tuple>
 
 #include "engine/expr/expression_parser.h"
 
@@ -124,6 +125,15 @@ int TExpressionParser::NextToken() {
     tokenType_ = c;
   }
   return tokenType_;
+}
+
+int TExpressionParser::PeekTokenType() {
+  const auto saved = std::tuple(tokenStart_, tokenEnd_, previousTokenEnd_, tokenType_, line_, lineStart_, columnBase_,
+                                tokenLine_, tokenColumn_);
+  const int next = NextToken();
+  std::tie(tokenStart_, tokenEnd_, previousTokenEnd_, tokenType_, line_, lineStart_, columnBase_, tokenLine_,
+           tokenColumn_) = saved;
+  return next;
 }
 
 void TExpressionParser::ScanQuoted(unsigned char quote, char missing) {

@@ -176,7 +176,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseAdditive(TParseFlags flags) {
   for (;;) {
     TExpOperator op = TExpOperator::eoNone;
     std::string symbol;
-    if (TokenIsChar('+') || (TokenIsChar('|') && CharAfterToken() == '|')) {
+    if (TokenIsChar('+') || (TokenIsChar('|') && PeekTokenType() == '|')) {
       // || joins texts as + does, and gives the same node.
       op = TExpOperator::eoAdd;
       symbol = "+";
@@ -277,8 +277,9 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseConstant() {
   node->text = TokenSource();
   const std::string value = TokenText();
   if (value.empty()) {
-    // '' is NULL, typed String.
+    // '' is NULL, typed String with room for nothing but the terminating zero.
     node->dataType = kTypeString;
+    node->size = 1;
   } else {
     node->SetStringValue(value);
   }

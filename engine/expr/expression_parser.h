@@ -147,6 +147,8 @@ class TExpressionParser {
   std::int32_t ColumnAt(std::size_t offset) const noexcept;
   // The next character right after the current token.
   unsigned char CharAfterToken() const noexcept { return CharAt(tokenEnd_); }
+  // The type of the token after the current one, the scanner left where it was.
+  int PeekTokenType();
 
   std::unique_ptr<TExpToken> NewNode(TNodeKind kind, TExpOperator op) const;
   std::unique_ptr<TExpToken> Binary(TExpOperator op, std::string symbol, std::unique_ptr<TExpToken> left,

@@ -118,6 +118,8 @@ TEST_F(ExpressionParserTest, PrecedenceAssociativityAndConstants) {
       {"a <> b", "(<> a b)"}, {"a >< b", "(>< a b)"}, {"a <= b", "(<= a b)"}, {"a >= b", "(>= a b)"},
       {"a < b", "(< a b)"}, {"a > b", "(> a b)"},
       {"'x' || 'y'", "(+ S'x' S'y')"},
+      {"'x' | /* two bars */ | 'y'", "(+ S'x' S'y')"},
+      {"'x' | 'y'", "S'x' | |"},
       {"'it''s' + ''", "(+ S'it's' NULL:S)"},
       {"#65", "S'A'"},
       {"2147483647", "I:2147483647"},

@@ -95,7 +95,7 @@ void SetArithmeticResult(TExpToken& node) {
     case TExpOperator::eoAdd:
       if (left.dataType == kTypeString && right.dataType == kTypeString) {
         SetType(node, kTypeString);
-        node.size = left.size + right.size - 1;
+        node.size = JoinedSize(left, right);
         return;
       }
       if (left.dataType == kTypeBlob || right.dataType == kTypeBlob) {
@@ -151,6 +151,10 @@ std::int32_t FixedSizeOf(std::uint8_t type) {
   }
 }
 
+std::int32_t JoinedSize(const TExpToken& left, const TExpToken& right) {
+  return std::max(left.size - 1, 0) + std::max(right.size - 1, 0) + 1;
+}
+
 TExpressionVerifier::TExpressionVerifier(TEngineErrors& errors, std::uint16_t errorCode, std::string statementName)
     : errors_(errors), errorCode_(errorCode), statementName_(std::move(statementName)) {}
 
@@ -178,6 +182,10 @@ void TExpressionVerifier::RaiseAt(const std::string& message, const TExpToken& n
 
 void TExpressionVerifier::RaiseType(const TExpToken& operand, TTypeSet allowed) const {
   RaiseAt("Expected " + allowed.Names() + " expression but instead found " + operand.text, operand);
+}
+
+void TExpressionVerifier::RaiseMalformed(const TExpToken& node) const {
+  RaiseAt("Invalid expression " + node.text + " found ", node);
 }
 
 void TExpressionVerifier::Require(const TExpToken& operand, TTypeSet allowed) const {
@@ -258,6 +266,7 @@ void TExpressionVerifier::CheckColumn(TExpToken& column) {
 }
 
 void TExpressionVerifier::CheckUnary(TExpToken& node) {
+  if (!node.left) RaiseMalformed(node);
   const bool negation = node.op == TExpOperator::eoNot;
   Check(node.left, negation);
   if (negation) {
@@ -273,6 +282,7 @@ void TExpressionVerifier::CheckUnary(TExpToken& node) {
 }
 
 void TExpressionVerifier::CheckBinary(TExpToken& node) {
+  if (!node.left || !node.right) RaiseMalformed(node);
   const bool logical = node.op == TExpOperator::eoAnd || node.op == TExpOperator::eoOr;
   Check(node.left, logical);
   Check(node.right, logical);
@@ -312,6 +322,10 @@ void TExpressionVerifier::CheckBinary(TExpToken& node) {
 }
 
 void TExpressionVerifier::CheckExtended(TExpToken& node) {
+  const std::size_t count = node.arguments.size();
+  const bool like = node.op == TExpOperator::eoLike || node.op == TExpOperator::eoNotLike;
+  const bool between = node.op == TExpOperator::eoBetween || node.op == TExpOperator::eoNotBetween;
+  if (count < 2 || (like && count > 3) || (between && count != 3)) RaiseMalformed(node);
   for (auto& argument : node.arguments) Check(argument, false);
   TExpToken& value = *node.arguments.front();
   switch (node.op) {

@@ -58,6 +58,8 @@ class TExpressionVerifier {
   void ConvertTemporalConstant(TExpToken& constant, std::uint8_t type) const;
   [[noreturn]] void RaiseAt(const std::string& message, const TExpToken& node) const;
   [[noreturn]] void RaiseType(const TExpToken& operand, TTypeSet allowed) const;
+  // A node without the operands its kind needs (a tree the parser did not make).
+  [[noreturn]] void RaiseMalformed(const TExpToken& node) const;
 
   TEngineErrors& errors_;
   std::uint16_t errorCode_;
@@ -74,5 +76,7 @@ inline bool IsUntyped(const TExpToken& node) { return node.dataType == 0; }
 
 // The size a value of a fixed-size type takes (0 for String, Bytes and VarBytes).
 std::int32_t FixedSizeOf(std::uint8_t type);
+// The size of two Strings joined: both texts and one terminating zero.
+std::int32_t JoinedSize(const TExpToken& left, const TExpToken& right);
 
 }  // namespace kura

@@ -144,6 +144,10 @@ TEST_F(ExpressionVerifierTest, ResultTypesSizesAndScales) {
       {"CAST('2010-01-05' AS DATE)", "2/0/4/0"},
       {"CAST(Day AS TIMESTAMP)", "11/0/8/0"},
       {"CAST(Name AS BYTES(4))", "9/0/4/0"},
+      {"'abc' + ''", "1/0/4/0"},
+      {"'' + ''", "1/0/1/0"},
+      {"REPEAT(Code FOR 1431655766)", "1/0/16777217/0"},
+      {"REPEAT('' FOR 3)", "1/0/1/0"},
   };
   for (const TCase& c : cases) EXPECT_EQ(TypeOf(c.text), c.type) << c.text;
 }
@@ -231,8 +235,41 @@ TEST_F(ExpressionVerifierTest, TypeErrorsListWhatTheOperandMayBe) {
       {"EXTRACT(DAY FROM 'soon')", "Expected Date, Time or Timestamp expression but instead found 'soon' in SQL "
                                    "statement @1:18"},
       {"TEXTSEARCH('x' IN 'y')", "Expected column name but instead found 'y' in SQL statement @1:19"},
+      {"COALESCE(NULL + NULL, NULL)", "At least one of the COALESCE expression arguments must be a non-NULL value in "
+                                      "SQL statement @1:1"},
+      {"IF(Level > 1 THEN -NULL ELSE NULL)", "At least one of the IF expression arguments must be a non-NULL value in "
+                                              "SQL statement @1:1"},
   };
   for (const TCase& c : cases) EXPECT_EQ(TypeOf(c.text), c.error) << c.text;
+}
+
+TEST_F(ExpressionVerifierTest, TreesWithoutTheirOperandsAreRefused) {
+  // Trees made by hand rather than by the parser: a function or operator short of operands.
+  const auto node = [](TNodeKind kind, TExpOperator op, std::string text) {
+    auto made = std::make_unique<TExpToken>();
+    made->kind = kind;
+    made->op = op;
+    made->text = std::move(text);
+    return made;
+  };
+  std::vector<std::unique_ptr<TExpToken>> trees;
+  trees.push_back(node(TNodeKind::nkFunction, TExpOperator::eoUpper, "UPPER"));
+  trees.push_back(node(TNodeKind::nkFunction, TExpOperator::eoReplace, "REPLACE"));
+  trees.back()->arguments.push_back(node(TNodeKind::nkConstant, TExpOperator::eoNone, "NULL"));
+  trees.push_back(node(TNodeKind::nkBinary, TExpOperator::eoAdd, "+"));
+  trees.push_back(node(TNodeKind::nkExtended, TExpOperator::eoBetween, "BETWEEN"));
+  trees.push_back(node(TNodeKind::nkFunction, TExpOperator::eoCase, "CASE"));
+  trees.back()->arguments.push_back(node(TNodeKind::nkFunction, TExpOperator::eoCaseWhenList, ""));
+  trees.back()->arguments.push_back(node(TNodeKind::nkFunction, TExpOperator::eoCaseThenList, ""));
+  for (auto& tree : trees) {
+    const std::string text = tree->text;
+    try {
+      verifier_.Verify(tree, false, true);
+      ADD_FAILURE() << text;
+    } catch (const EKuraEngineError& error) {
+      EXPECT_EQ(error.ContextMessage(), "Invalid expression " + text + " found  in SQL statement");
+    }
+  }
 }
 
 TEST_F(ExpressionVerifierTest, UntypedOperandsPassOnlyWhenAllowed) {

@@ -43,6 +43,9 @@ std::string_view TrimChar(std::string_view s, std::string_view trimSet, TTrimSid
 std::string_view LeftChars(std::string_view s, std::int64_t count);
 std::string_view RightChars(std::string_view s, std::int64_t count);
 
+// The longest text an expression builds, so that REPEAT cannot exhaust memory.
+inline constexpr std::int64_t kMaxExpressionTextBytes = std::int64_t{16} << 20;
+
 // REPEAT(s FOR count): `s` `count` times (none for a count below 1), cut to at most
 // `maxBytes` bytes on a character boundary, so a large count cannot exhaust memory.
 std::string RepeatText(std::string_view s, std::int64_t count, std::size_t maxBytes);

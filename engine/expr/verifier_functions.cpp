@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/expr/expression_verifier.h"
+#include "engine/expr/string_functions.h"
 #include "engine/storage/formats/field_types.h"
 
 namespace kura {
@@ -68,9 +69,57 @@ std::optional<std::int64_t> ConstantInteger(const TExpToken& node) {
   return node.IntegerValue();
 }
 
+struct TArgumentRange {
+  std::size_t least;
+  std::size_t most;
+};
+
+// How many arguments a function node of the parser has.
+TArgumentRange ArgumentsOf(TExpOperator op) {
+  constexpr std::size_t kAny = SIZE_MAX;
+  if (op >= TExpOperator::eoSum && op <= TExpOperator::eoStdDev) return {1, 1};
+  if (IsExtract(op) || IsMSecsSplit(op) || IsMathFunction(op)) return {1, 1};
+  switch (op) {
+    case TExpOperator::eoSubstring: return {2, 3};
+    case TExpOperator::eoReplace:
+    case TExpOperator::eoIf:
+    case TExpOperator::eoIfNull: return {3, 3};
+    case TExpOperator::eoPosition:
+    case TExpOperator::eoOccurs:
+    case TExpOperator::eoTrimLeading:
+    case TExpOperator::eoTrimTrailing:
+    case TExpOperator::eoTrimBoth:
+    case TExpOperator::eoLeft:
+    case TExpOperator::eoRight:
+    case TExpOperator::eoRepeat:
+    case TExpOperator::eoConcat:
+    case TExpOperator::eoMod:
+    case TExpOperator::eoAtan2:
+    case TExpOperator::eoPower:
+    case TExpOperator::eoTextSearch:
+    case TExpOperator::eoTextOccurs:
+    case TExpOperator::eoNullIf:
+    case TExpOperator::eoCase: return {2, 2};
+    case TExpOperator::eoCast: return {1, 3};
+    case TExpOperator::eoRound:
+    case TExpOperator::eoTruncate: return {1, 2};
+    case TExpOperator::eoRand: return {0, 1};
+    case TExpOperator::eoPi:
+    case TExpOperator::eoCurrentDate:
+    case TExpOperator::eoCurrentTime:
+    case TExpOperator::eoCurrentTimestamp:
+    case TExpOperator::eoCurrentGuid: return {0, 0};
+    case TExpOperator::eoCoalesce: return {1, kAny};
+    case TExpOperator::eoCustom: return {0, kAny};
+    default: return {1, 1};
+  }
+}
+
 }  // namespace
 
 void TExpressionVerifier::CheckFunction(TExpToken& node) {
+  const TArgumentRange range = ArgumentsOf(node.op);
+  if (node.arguments.size() < range.least || node.arguments.size() > range.most) RaiseMalformed(node);
   if (node.op == TExpOperator::eoCase) {
     CheckCase(node);
     return;
@@ -170,8 +219,12 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
       require(1, kIntegerTypes);
       SetFixed(node, kTypeString);
       const std::optional<std::int64_t> count = ConstantInteger(*arguments[1]);
-      const std::int32_t size = arguments[0]->size;
-      node.size = count ? static_cast<std::int32_t>((size - 1) * std::max<std::int64_t>(*count, 0) + 1) : size;
+      const std::int64_t size = arguments[0]->size;
+      const std::int64_t repeated =
+          count ? std::min<std::int64_t>((size - 1) * std::clamp<std::int64_t>(*count, 0, kMaxExpressionTextBytes) + 1,
+                                         kMaxExpressionTextBytes + 1)
+                : size;
+      node.size = static_cast<std::int32_t>(std::max<std::int64_t>(repeated, 1));
       break;
     }
     case TExpOperator::eoConcat: {
@@ -180,7 +233,7 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
       require(1, kCharacterTypes);
       const bool memo = arguments[0]->dataType == kTypeBlob || arguments[1]->dataType == kTypeBlob;
       SetFixed(node, memo ? kTypeBlob : kTypeString, memo ? kSubtypeMemo : kSubtypeNone);
-      if (!memo) node.size = arguments[0]->size + arguments[1]->size - 1;
+      if (!memo) node.size = JoinedSize(*arguments[0], *arguments[1]);
       break;
     }
     case TExpOperator::eoCast:
@@ -245,8 +298,11 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
       node.size = kGuidSize;
       break;
     case TExpOperator::eoCustom:
-      // Arguments are taken over into the declared parameter types when called.
+      // Arguments are taken over into the declared parameter types when called; a text
+      // or byte result may be as long as any field's.
       node.size = FixedSizeOf(node.dataType);
+      if (node.dataType == kTypeString) node.size = kMaxCastLength + 1;
+      if (node.dataType == kTypeBytes || node.dataType == kTypeVarBytes) node.size = kMaxCastLength;
       break;
     default:
       // PI and the CURRENT_ values: fixed by the parser.
@@ -340,6 +396,8 @@ void TExpressionVerifier::CheckCast(TExpToken& node) {
 void TExpressionVerifier::CheckCase(TExpToken& node) {
   TExpToken& whens = *node.arguments[0];
   TExpToken& thens = *node.arguments[1];
+  // One result per condition, and the ELSE result (or NULL) last.
+  if (whens.arguments.empty() || thens.arguments.size() != whens.arguments.size() + 1) RaiseMalformed(node);
   for (auto& condition : whens.arguments) {
     Check(condition, false);
     Require(*condition, TTypeSet::Of(tkBoolean) | kIntegerTypes);
@@ -354,9 +412,10 @@ void TExpressionVerifier::Unify(TExpToken& node, std::span<TExpToken* const> can
   const auto isNullConstant = [](const TExpToken* candidate) {
     return candidate->kind == TNodeKind::nkConstant && candidate->isNull && IsUntyped(*candidate);
   };
-  if (std::ranges::all_of(candidates, isNullConstant)) {
+  const auto nonNullMissing = [&] {
     RaiseAt("At least one of the " + std::string(name) + " expression arguments must be a non-NULL value", node);
-  }
+  };
+  if (std::ranges::all_of(candidates, isNullConstant)) nonNullMissing();
   // Neighbours must take each other's values; an untyped one takes any.
   for (std::size_t i = 1; i < candidates.size(); ++i) {
     TExpToken& left = *candidates[i - 1];
@@ -369,6 +428,8 @@ void TExpressionVerifier::Unify(TExpToken& node, std::span<TExpToken* const> can
     if (IsUntyped(*candidate)) continue;
     if (chosen == nullptr || candidate->size > chosen->size || candidate->scale > chosen->scale) chosen = candidate;
   }
+  // Untyped results other than NULL itself (NULL + NULL) give no type either.
+  if (chosen == nullptr) nonNullMissing();
   TakeTypeOf(node, *chosen);
 }
 
