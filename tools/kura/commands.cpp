@@ -12,13 +12,14 @@
 #include "tools/kura/load_command.h"
 #include "tools/kura/locales_command.h"
 #include "tools/kura/rename_command.h"
+#include "tools/kura/stream_commands.h"
 
 namespace kura::tool {
 namespace {
 
-constexpr std::array<const TCommand*, 10> kCommands = {
-    &kInfoCommand, &kCheckCommand,  &kCreateCommand,  &kLoadCommand,    &kDumpCommand,
-    &kEmptyCommand, &kDropCommand, &kRenameCommand, &kLocalesCommand, &kHelpCommand};
+constexpr std::array<const TCommand*, 12> kCommands = {
+    &kInfoCommand,  &kCheckCommand, &kCreateCommand, &kLoadCommand,    &kDumpCommand, &kSaveCommand,
+    &kRestoreCommand, &kEmptyCommand, &kDropCommand, &kRenameCommand, &kLocalesCommand, &kHelpCommand};
 
 }  // namespace
 

@@ -1,8 +1,10 @@
-# kura load and kura dump: records through cursors (included by this folder's CMakeLists.txt).
+# kura load, dump, save and restore: records through cursors (included by this folder's
+# CMakeLists.txt).
 target_sources(kura_tool PRIVATE
   cursor_field_values.cpp
   dump_command.cpp
   load_command.cpp
+  stream_commands.cpp
 )
 target_link_libraries(kura_tool PUBLIC kura_engine_cursor)
 

@@ -129,6 +129,54 @@ TEST_F(KuraLoadDumpTest, ALoadedTableDumpsBackIdenticallyInEveryOrder) {
   EXPECT_EQ(Dump("Copy"), Dump("Goods"));
 }
 
+TEST_F(KuraLoadDumpTest, ASavedStreamRestoresAnEqualTable) {
+  Create("Goods");
+  ASSERT_EQ(Kura({"load", Table("Goods"), File("goods.tsv", InLoadOrder())}).status, 0);
+  for (const bool restoring : {true, false}) {
+    SCOPED_TRACE(restoring ? "restoring" : "plain");
+    const std::string copy = restoring ? "Restored" : "Appended";
+    Create(copy);
+    std::vector<std::string> save = {"save", Table("Goods"), path_ + "/goods.stream"};
+    std::vector<std::string> restore = {"restore", Table(copy), path_ + "/goods.stream"};
+    if (restoring) {
+      save.push_back("--restoring");
+      restore.push_back("--restoring");
+    }
+    const TKuraRun saved = Kura(save);
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, "saved 5 records\n");
+    const TKuraRun restored = Kura(restore);
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(restored.out, "restored 5 records\n");
+    EXPECT_EQ(Kura({"check", Table(copy)}).out, "ok\n");
+    // Every value comes back; only a restoring stream keeps the AutoInc values (the first column).
+    const auto withoutIds = [](std::string text) {
+      std::string kept;
+      for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        kept += text.substr(text.find('\t', start), end - text.find('\t', start) + 1);
+        start = end + 1;
+      }
+      return kept;
+    };
+    // The stream holds the records in primary index order.
+    if (restoring) {
+      EXPECT_EQ(Dump(copy), Dump("Goods"));
+    } else {
+      EXPECT_EQ(withoutIds(Dump(copy)), withoutIds(Dump("Goods")));
+    }
+  }
+
+  // A table with other fields refuses the stream and keeps what it had.
+  ASSERT_EQ(Kura({"create", Table("Other"), "--field", "Name:String:20"}).status, 0);
+  const TKuraRun refused = Kura({"restore", Table("Other"), path_ + "/goods.stream"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.err.find("Kura Engine Error # 11312 An error occurred during the loading of a stream into the "
+                               "table 'Other' - Invalid field count in stream data") != std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Dump("Other"), "Name\n");
+}
+
 TEST_F(KuraLoadDumpTest, AFailingRowLoadsNothingOfTheFileAndIsNamed) {
   Create("Goods");
   ASSERT_EQ(Kura({"load", Table("Goods"), File("goods.tsv", InLoadOrder())}).status, 0);
