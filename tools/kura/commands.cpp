@@ -11,15 +11,16 @@
 #include "tools/kura/info_command.h"
 #include "tools/kura/load_command.h"
 #include "tools/kura/locales_command.h"
+#include "tools/kura/optimize_command.h"
 #include "tools/kura/rename_command.h"
 #include "tools/kura/stream_commands.h"
 
 namespace kura::tool {
 namespace {
 
-constexpr std::array<const TCommand*, 12> kCommands = {
-    &kInfoCommand,  &kCheckCommand, &kCreateCommand, &kLoadCommand,    &kDumpCommand, &kSaveCommand,
-    &kRestoreCommand, &kEmptyCommand, &kDropCommand, &kRenameCommand, &kLocalesCommand, &kHelpCommand};
+constexpr std::array<const TCommand*, 13> kCommands = {
+    &kInfoCommand,    &kCheckCommand, &kCreateCommand, &kLoadCommand,   &kDumpCommand,    &kSaveCommand, &kRestoreCommand,
+    &kOptimizeCommand, &kEmptyCommand, &kDropCommand,   &kRenameCommand, &kLocalesCommand, &kHelpCommand};
 
 }  // namespace
 

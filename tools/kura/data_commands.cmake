@@ -1,9 +1,10 @@
-# kura load, dump, save and restore: records through cursors (included by this folder's
+# kura load, dump, save, restore and optimize: records through cursors (included by this folder's
 # CMakeLists.txt).
 target_sources(kura_tool PRIVATE
   cursor_field_values.cpp
   dump_command.cpp
   load_command.cpp
+  optimize_command.cpp
   stream_commands.cpp
 )
 target_link_libraries(kura_tool PUBLIC kura_engine_cursor)

@@ -237,8 +237,8 @@ TEST_F(KuraInfoTest, AMissingTableIsReported) {
 TEST_F(KuraInfoTest, HelpExplainsEveryCommand) {
   TRun run = Kura({"--help"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("  info      Print a table's header and field definitions as JSON\n"), std::string::npos);
-  EXPECT_NE(run.out.find("  help      Explain the tool, or one command\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  info       Print a table's header and field definitions as JSON\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  help       Explain the tool, or one command\n"), std::string::npos);
 
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"help", "info"}, std::vector<std::string>{"info", "--help"}}) {

@@ -177,6 +177,21 @@ TEST_F(KuraLoadDumpTest, ASavedStreamRestoresAnEqualTable) {
   EXPECT_EQ(Dump("Other"), "Name\n");
 }
 
+TEST_F(KuraLoadDumpTest, OptimizeRebuildsInTheOrderOfAnIndexAndKeepsEveryValue) {
+  Create("Goods");
+  ASSERT_EQ(Kura({"load", Table("Goods"), File("goods.tsv", InLoadOrder())}).status, 0);
+  const std::string before = Dump("Goods");
+  const TKuraRun optimized = Kura({"optimize", "--index", "ById", "--backup", Table("Goods")});
+  ASSERT_EQ(optimized.status, 0) << optimized.err;
+  EXPECT_EQ(optimized.out, "optimized 5 records\n");
+  EXPECT_EQ(Dump("Goods"), before);
+  // The records now lie in the order of the index.
+  EXPECT_EQ(Dump("Goods", {"--natural"}), Dump("Goods", {"--index", "ById"}));
+  EXPECT_EQ(Kura({"check", Table("Goods")}).out, "ok\n");
+  // --backup kept the old data file.
+  EXPECT_TRUE(std::filesystem::exists(Table("Goods") + ".dbk"));
+}
+
 TEST_F(KuraLoadDumpTest, AFailingRowLoadsNothingOfTheFileAndIsNamed) {
   Create("Goods");
   ASSERT_EQ(Kura({"load", Table("Goods"), File("goods.tsv", InLoadOrder())}).status, 0);
