@@ -218,6 +218,18 @@ TEST_F(KuraLoadDumpTest, AFailingRowLoadsNothingOfTheFileAndIsNamed) {
   }
 }
 
+TEST_F(KuraLoadDumpTest, PerRecordLoadsKeepTheRecordsBeforeAFailingLine) {
+  Create("Goods");
+  const TKuraRun load =
+      Kura({"load", "--per-record", Table("Goods"), File("bad.tsv", "Name\tPrice\nomega\t1\npsi\t2\nchi\t1x\n")});
+  EXPECT_EQ(load.status, 1);
+  EXPECT_TRUE(load.err.starts_with("kura: row 3 (line 4): field \"Price\"")) << load.err;
+  EXPECT_EQ(Dump("Goods"), kHeader + "\n1\tomega\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t1\t\\N\t\\N\t\\N\t"
+                                      "\\N\t\\N\t\\N\t\\N\t\\N\n2\tpsi\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t2\t\\N\t"
+                                      "\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\n");
+  EXPECT_EQ(Kura({"check", Table("Goods")}).out, "ok\n");
+}
+
 TEST_F(KuraLoadDumpTest, LoadedAutoIncValuesAreKeptAndNullsCountOnFromTheLargest) {
   Create("Goods");
   const TKuraRun load = Kura({"load", Table("Goods"), File("ids.tsv", "name\tid\na\t\\N\nb\t7\nc\t\\N\nd\t3\n")});

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tools/kura/command_arguments.h"
 #include "tools/kura/cursor_field_values.h"
 #include "tools/kura/field_text.h"
+#include "tools/kura/option_values.h"
 #include "tools/kura/password_option.h"
 #include "tools/kura/record_text.h"
 #include "tools/kura/tool_database.h"
@@ -20,6 +22,7 @@ namespace kura::tool {
 namespace {
 
 constexpr std::string_view kPasswordOption = "--password";
+constexpr std::string_view kPerRecordFlag = "--per-record";
 constexpr std::array<std::string_view, 1> kValueOptions = {kPasswordOption};
 
 constexpr std::string_view kLoadHelp =
@@ -42,6 +45,9 @@ constexpr std::string_view kLoadHelp =
     "their changes wait for the end of the load.\n"
     "\n"
     "Options:\n"
+    "  --per-record   No transaction: every record is its own change, written to the\n"
+    "                 table's files at once as an application appending records writes\n"
+    "                 it; when a line fails, the records before it stay loaded.\n"
     "  --password P   The password of an encrypted table (or KURA_PASSWORD).\n";
 
 // A transaction on one table that is rolled back unless it was committed.
@@ -97,14 +103,17 @@ void InsertLine(TDataCursor& cursor, std::span<const TFieldDescriptor* const> fi
 }
 
 int RunLoad(TCommandContext& context) {
-  const TParsedArguments arguments = ParseArguments(context.arguments, kValueOptions);
+  std::vector<std::string> remaining = context.arguments;
+  const bool perRecord = TakeFlag(remaining, kPerRecordFlag);
+  const TParsedArguments arguments = ParseArguments(remaining, kValueOptions);
   if (arguments.positionals.size() != 2) throw EUsageError("load takes a table name and a file name");
   const std::string& fileName = arguments.positionals[1];
   std::ifstream file(fileName, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + fileName);
 
   TToolDatabase tool(arguments.positionals.front(), PasswordFrom(arguments, kPasswordOption));
-  TTableTransaction transaction(tool.Database(), tool.TableName());
+  std::optional<TTableTransaction> transaction;
+  if (!perRecord) transaction.emplace(tool.Database(), tool.TableName());
   TDataCursor cursor(tool.Database());
   cursor.OpenCursor(tool.TableName());
 
@@ -128,7 +137,7 @@ int RunLoad(TCommandContext& context) {
   }
   if (file.bad()) throw std::runtime_error("cannot read " + fileName);
   cursor.CloseCursor();
-  transaction.Commit();
+  if (transaction) transaction->Commit();
   context.out << "loaded " << loaded << (loaded == 1 ? " record\n" : " records\n");
   return kExitSuccess;
 }
@@ -137,7 +146,7 @@ int RunLoad(TCommandContext& context) {
 
 const TCommand kLoadCommand{
     .name = "load",
-    .synopsis = "load [--password P] DIR/TABLE FILE",
+    .synopsis = "load [--password P] [--per-record] DIR/TABLE FILE",
     .summary = "Append the records of a tab-separated file to a table",
     .help = kLoadHelp,
     .run = RunLoad,
