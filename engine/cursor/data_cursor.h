@@ -17,6 +17,7 @@
 #include "engine/cursor/change_hooks.h"
 #include "engine/cursor/change_undo.h"
 #include "engine/cursor/cursor_order.h"
+#include "engine/storage/tables/table_definition.h"
 #include "engine/cursor/index_order.h"
 #include "engine/cursor/table_index.h"
 #include "engine/storage/blobs/open_blobs.h"
@@ -241,6 +242,17 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   bool TriggersEnabled() const noexcept { return triggersEnabled_; }
   // Written records keep the RecordID they hold instead of taking the next one.
   void SetKeepRecordIDs(bool keep) noexcept { keepRecordIDs_ = keep; }
+
+  // --- Whole tables (cursor_tables.cpp)
+  //
+  // Creates the table `tableName` (13060 when it exists); the cursor must be closed.
+  void CreateTable(std::string_view tableName, const TTableDefinition& definition);
+  // Deletes every record of the open table, which the cursor must hold exclusively (10253)
+  // and not read-only (11013); the cursor is left on an empty table.
+  void EmptyTable();
+  // Delete or rename a table; the cursor must be closed (10031 naming its table).
+  void DeleteTable(std::string_view tableName);
+  void RenameTable(std::string_view tableName, std::string_view newName);
 
   // --- BLOBs (cursor_blobs.cpp; see TOpenBlobs)
 
