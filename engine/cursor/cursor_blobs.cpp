@@ -2,6 +2,8 @@
 // read and changed in memory, written by the record change that posts them.
 #include "engine/cursor/data_cursor.h"
 
+#include <vector>
+
 namespace kura {
 
 TOpenedBlob TDataCursor::OpenBlob(std::uint16_t fieldNumber, std::span<std::uint8_t> record, TBlobOpenMode mode) {
@@ -33,6 +35,22 @@ std::uint32_t TDataCursor::GetBlobSize(TBlobHandle handle) const {
 void TDataCursor::FreeBlob(TBlobHandle handle) {
   RequireOpen();
   blobs_->FreeBlob(handle);
+}
+
+TBytes TDataCursor::ReadBlobValue(std::uint16_t fieldNumber, std::span<const std::uint8_t> record) {
+  std::vector<std::uint8_t> copy(record.begin(), record.end());
+  const TOpenedBlob blob = OpenBlob(fieldNumber, copy, TBlobOpenMode::bomReadOnly);
+  TBytes value(blob.length);
+  ReadBlob(blob.handle, 0, value);
+  FreeBlob(blob.handle);
+  return value;
+}
+
+void TDataCursor::WriteBlobValue(std::uint16_t fieldNumber, std::span<std::uint8_t> record,
+                                 std::span<const std::uint8_t> bytes) {
+  const TOpenedBlob blob = OpenBlob(fieldNumber, record, TBlobOpenMode::bomReadWrite);
+  TruncateBlob(blob.handle, 0);
+  WriteBlob(blob.handle, 0, bytes);
 }
 
 void TDataCursor::FreeAllBlobs() noexcept {

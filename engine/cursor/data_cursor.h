@@ -266,6 +266,12 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   std::uint32_t GetBlobSize(TBlobHandle handle) const;
   void FreeBlob(TBlobHandle handle);
   void FreeAllBlobs() noexcept;
+  // The whole value of a BLOB field of `record` (empty when null), read through an image of
+  // a copy, so the record keeps its reference.
+  TBytes ReadBlobValue(std::uint16_t fieldNumber, std::span<const std::uint8_t> record);
+  // Makes `bytes` the whole value of a BLOB field of `record`, through the record's image
+  // (so `record` must stay in place until it is written or the image freed).
+  void WriteBlobValue(std::uint16_t fieldNumber, std::span<std::uint8_t> record, std::span<const std::uint8_t> bytes);
 
  private:
   // Where the cursor stands relative to its current record after the record it was on

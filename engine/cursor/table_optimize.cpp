@@ -14,33 +14,24 @@ namespace {
 // Copies the BLOB values of a record read from `source` into new images of `target`, the
 // stored references of the source meaning nothing in the target's BLOB file.
 void CopyBlobs(TDataCursor& source, std::span<const std::uint8_t> stored, TDataCursor& target,
-               std::span<std::uint8_t> image, std::vector<std::uint8_t>& content) {
+               std::span<std::uint8_t> image) {
   for (const TFieldDescriptor& field : target.Fields().Fields()) {
     if (field.computed || !IsBlobType(field.type)) continue;
     const bool present = FieldValuePresent(stored, field);
     std::ranges::fill(FieldValueBytes(image, field), std::uint8_t{0});
     image[field.offset] = 0;
-    if (!present) continue;
-    // The source image opens in a copy, so that the stored record keeps its reference.
-    std::vector<std::uint8_t> copy(stored.begin(), stored.end());
-    const TOpenedBlob from = source.OpenBlob(field.number, copy, TBlobOpenMode::bomReadOnly);
-    content.resize(from.length);
-    source.ReadBlob(from.handle, 0, content);
-    source.FreeBlob(from.handle);
-    const TOpenedBlob to = target.OpenBlob(field.number, image, TBlobOpenMode::bomReadWrite);
-    target.WriteBlob(to.handle, 0, content);
+    if (present) target.WriteBlobValue(field.number, image, source.ReadBlobValue(field.number, stored));
   }
 }
 
 std::uint32_t CopyRecords(TDataCursor& source, TDataCursor& target) {
   std::vector<std::uint8_t> record(source.RecordSize());
   std::vector<std::uint8_t> image(target.RecordSize());
-  std::vector<std::uint8_t> content;
   std::uint32_t copied = 0;
   source.First();
   for (std::uint16_t code = source.GetCurrentRecord(record); code == 0; code = source.Next(record)) {
     std::ranges::copy(record, image.begin());
-    CopyBlobs(source, record, target, image, content);
+    CopyBlobs(source, record, target, image);
     target.InsertRecord(image, {.reposition = false,
                                 .keepHeader = true,
                                 .keepAutoInc = true,

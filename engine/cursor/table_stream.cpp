@@ -8,6 +8,7 @@
 #include "engine/common/engine_error_codes.h"
 #include "engine/storage/blobs/blob_buffer.h"
 #include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/names.h"
 #include "engine/storage/formats/record_layout.h"
 #include "engine/storage/tables/data_directory.h"
 #include "engine/storage/tables/data_engine.h"
@@ -84,13 +85,6 @@ void WriteHeader(TDataCursor& cursor, std::ostream& out, std::span<const TFieldD
   }
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return upper(x) == upper(y);
-  });
-}
-
 void CheckHeader(TStreamReader& reader, TDataCursor& cursor, std::span<const TFieldDescriptor> fields) {
   TMd5Digest digest{};
   reader.Read(digest, "Invalid signature in stream data");
@@ -111,7 +105,7 @@ void CheckHeader(TStreamReader& reader, TDataCursor& cursor, std::span<const TFi
     reader.Read(name, kBadDefinitions);
     const std::string_view written(reinterpret_cast<const char*>(name.data()), name.size());
     if (type != field.type || physicalSize != field.physicalSize || scale != field.scale ||
-        !SameName(written, field.name)) {
+        !SameNameIgnoringCase(written, field.name)) {
       reader.Fail(kBadDefinitions);
     }
   }
@@ -136,7 +130,6 @@ std::uint32_t SaveToStream(TDataCursor& cursor, std::ostream& out, bool restorin
   const std::vector<TFieldDescriptor> fields = StreamFields(cursor);
   WriteHeader(cursor, out, fields);
   std::vector<std::uint8_t> record(cursor.RecordSize());
-  std::vector<std::uint8_t> content;
   std::uint32_t written = 0;
   cursor.First();
   for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0; code = cursor.Next(record)) {
@@ -155,13 +148,8 @@ std::uint32_t SaveToStream(TDataCursor& cursor, std::ostream& out, bool restorin
         PutBytes(out, FieldValueBytes(std::span<const std::uint8_t>(record), field));
         continue;
       }
-      // The image opens in a copy, so that the record keeps its stored reference.
-      std::vector<std::uint8_t> copy(record);
-      const TOpenedBlob blob = cursor.OpenBlob(field.number, copy, TBlobOpenMode::bomReadOnly);
-      content.resize(blob.length);
-      cursor.ReadBlob(blob.handle, 0, content);
-      cursor.FreeBlob(blob.handle);
-      Put<std::uint32_t>(out, blob.length);
+      const TBytes content = cursor.ReadBlobValue(field.number, record);
+      Put<std::uint32_t>(out, static_cast<std::uint32_t>(content.size()));
       PutBytes(out, content);
     }
     ++written;
@@ -215,9 +203,7 @@ std::uint32_t LoadFromStream(TDataCursor& cursor, std::istream& in, bool restori
         reader.Read(std::span(content).subspan(done, step), "Invalid BLOB data value in stream data");
         done += step;
       }
-      const TOpenedBlob blob = cursor.OpenBlob(field.number, record, TBlobOpenMode::bomReadWrite);
-      cursor.TruncateBlob(blob.handle, 0);
-      cursor.WriteBlob(blob.handle, 0, content);
+      cursor.WriteBlobValue(field.number, record, content);
     }
     cursor.InsertRecord(record, {.reposition = false, .keepAutoInc = restoring});
     ++loaded;

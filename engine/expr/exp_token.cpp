@@ -5,18 +5,9 @@
 
 #include "engine/common/byte_codec.h"
 #include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/names.h"
 
 namespace kura {
-namespace {
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
-    return upper(x) == upper(y);
-  });
-}
-
-}  // namespace
 
 TExpToken::TExpToken() : value_(kMinValueCapacity, 0) {}
 
@@ -52,6 +43,10 @@ void TExpToken::CopyValueFrom(const TExpToken& other) {
   if (value_.size() < other.value_.size()) SetValueCapacity(other.value_.size());
   std::copy(other.value_.begin(), other.value_.end(), value_.begin());
   isNull = other.isNull;
+  TakeTypeOf(other);
+}
+
+void TExpToken::TakeTypeOf(const TExpToken& other) noexcept {
   dataType = other.dataType;
   subtype = other.subtype;
   size = other.size;
@@ -59,7 +54,7 @@ void TExpToken::CopyValueFrom(const TExpToken& other) {
 }
 
 bool TExpToken::SameAs(const TExpToken& other) const {
-  if (kind != other.kind || op != other.op || !EqualIgnoringCase(columnName, other.columnName) ||
+  if (kind != other.kind || op != other.op || !SameNameIgnoringCase(columnName, other.columnName) ||
       correlationName != other.correlationName || prefixLength != other.prefixLength || sameCase != other.sameCase ||
       dataType != other.dataType || subtype != other.subtype || size != other.size || scale != other.scale) {
     return false;
@@ -111,22 +106,6 @@ void TExpToken::SetFloatValue(double value) {
 std::string_view TExpToken::StringValue() const {
   const auto* begin = reinterpret_cast<const char*>(value_.data());
   return {begin, ::strnlen(begin, value_.size())};
-}
-
-std::int64_t TExpToken::IntegerValue() const {
-  switch (dataType) {
-    case kTypeSmallInt: return ReadLE<std::int16_t>(value_.data());
-    case kTypeBoolean:
-    case kTypeWord: return ReadLE<std::uint16_t>(value_.data());
-    case kTypeLargeInt: return ReadLE<std::int64_t>(value_.data());
-    default: return ReadLE<std::int32_t>(value_.data());
-  }
-}
-
-double TExpToken::FloatValue() const {
-  double value = 0;
-  std::memcpy(&value, value_.data(), sizeof value);
-  return value;
 }
 
 }  // namespace kura

@@ -158,6 +158,8 @@ class TExpToken {
   std::span<const std::uint8_t> Value() const noexcept { return value_; }
   // Value, null flag, type, subtype, size and scale from `other`.
   void CopyValueFrom(const TExpToken& other);
+  // Type, subtype, size and scale from `other`.
+  void TakeTypeOf(const TExpToken& other) noexcept;
 
   // Typed values in the native encodings, each setting the type, the size and the null
   // flag with the value: a String zero-terminated (size = length + 1), Boolean 16 bits,
@@ -167,10 +169,8 @@ class TExpToken {
   void SetIntegerValue(std::int32_t value);
   void SetLargeIntValue(std::int64_t value);
   void SetFloatValue(double value);
-  // The node's value as text up to its terminating zero.
+  // The node's value as text up to its terminating zero (node_values.h reads the others).
   std::string_view StringValue() const;
-  std::int64_t IntegerValue() const;
-  double FloatValue() const;
 
   // Kind, operator, column name (case ignored), correlation name, prefix length,
   // same-case flag, type, subtype, size and scale agree; constants also agree in their

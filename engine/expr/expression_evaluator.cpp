@@ -16,11 +16,12 @@
 namespace kura {
 namespace {
 
+// Products of two fixed-point BCD values need twice their width before they are scaled back.
+__extension__ using TWideInteger = __int128;
+
 bool IsCharacter(const TExpToken& node) {
   return node.dataType == kTypeString || (node.dataType == kTypeBlob && node.subtype == kSubtypeMemo);
 }
-
-bool IsTemporal(std::uint8_t type) { return type == kTypeDate || type == kTypeTime || type == kTypeTimestamp; }
 
 bool IsInteger(const TExpToken& node) { return kIntegerTypes.Contains(node.dataType, node.subtype); }
 
@@ -122,7 +123,7 @@ std::optional<int> TExpressionEvaluator::Compare(const TExpToken& left, const TE
     const int bytes = std::memcmp(left.Value().data(), right.Value().data(), size);
     return bytes != 0 ? Sign(bytes) : Order(left.size, right.size);
   }
-  if (IsTemporal(left.dataType) && left.dataType != right.dataType) return Order(TimestampOf(left), TimestampOf(right));
+  if (IsTemporalType(left.dataType) && left.dataType != right.dataType) return Order(TimestampOf(left), TimestampOf(right));
   if (IsInteger(left) && IsInteger(right)) return Order(IntegerOf(left), IntegerOf(right));
   if (left.dataType == kTypeBcd || right.dataType == kTypeBcd) {
     const std::optional<TBcdValue> a = BcdOf(left);
@@ -186,8 +187,8 @@ void TExpressionEvaluator::EvaluateArithmetic(TExpToken& node) {
     return;
   }
   const TExpOperator op = node.op;
-  if (IsTemporal(left.dataType) || IsTemporal(right.dataType)) {
-    if (node.dataType == kTypeFloat || (IsTemporal(left.dataType) && IsTemporal(right.dataType))) {
+  if (IsTemporalType(left.dataType) || IsTemporalType(right.dataType)) {
+    if (node.dataType == kTypeFloat || (IsTemporalType(left.dataType) && IsTemporalType(right.dataType))) {
       // Differences: days between dates, milliseconds between times and timestamps.
       if (left.dataType == kTypeTimestamp) {
         PutDouble(node, TimestampOf(left) - TimestampOf(right));
@@ -196,8 +197,8 @@ void TExpressionEvaluator::EvaluateArithmetic(TExpToken& node) {
       }
       return;
     }
-    const TExpToken& moment = IsTemporal(left.dataType) ? left : right;
-    const TExpToken& amount = IsTemporal(left.dataType) ? right : left;
+    const TExpToken& moment = IsTemporalType(left.dataType) ? left : right;
+    const TExpToken& amount = IsTemporalType(left.dataType) ? right : left;
     const std::int64_t delta = op == TExpOperator::eoSubtract ? -IntegerOf(amount) : IntegerOf(amount);
     if (moment.dataType == kTypeTimestamp) {
       PutDouble(node, DoubleOf(moment) + static_cast<double>(delta));
@@ -229,9 +230,9 @@ void TExpressionEvaluator::EvaluateArithmetic(TExpToken& node) {
       PutNull(node);
       return;
     }
-    const __int128 x = a->scaled;
-    const __int128 y = b->scaled;
-    __int128 result = 0;
+    const TWideInteger x = a->scaled;
+    const TWideInteger y = b->scaled;
+    TWideInteger result = 0;
     switch (op) {
       case TExpOperator::eoAdd: result = x + y; break;
       case TExpOperator::eoSubtract: result = x - y; break;

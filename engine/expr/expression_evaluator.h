@@ -25,22 +25,22 @@ using TRowSource = std::function<void(TExpToken& column)>;
 struct TTextSearchContext {
   TTextIndexSettings settings = DefaultTextIndexSettings();
   std::uint32_t localeId = 0;
-  TTokenFilter tokenFilter;
-  std::function<std::string(std::string_view text)> textFilter;
+  TTokenFilter tokenFilter{};
+  std::function<std::string(std::string_view text)> textFilter{};
 };
 
 // What evaluation asks of its owner. Every hook may be empty.
 struct TEvaluationHooks {
   // The last auto-increment value given in the named table.
-  std::function<std::optional<std::int64_t>(std::string_view table)> lastAutoInc;
+  std::function<std::optional<std::int64_t>(std::string_view table)> lastAutoInc{};
   // Calls a custom function with the evaluated arguments and stores its value into
   // `call`; false when it gave none.
-  std::function<bool(TExpToken& call)> callCustom;
+  std::function<bool(TExpToken& call)> callCustom{};
   // Whether the sub-query of the IN node's operand has a row whose first column equals `value`.
-  std::function<bool(TExpToken& subQuery, const TExpToken& value)> subQueryContains;
+  std::function<bool(TExpToken& subQuery, const TExpToken& value)> subQueryContains{};
   // The full-text settings of a column's table; null for a column without a table, which
   // TEXTSEARCH finds nothing in.
-  std::function<const TTextSearchContext*(const TExpToken& column)> textSearchContext;
+  std::function<const TTextSearchContext*(const TExpToken& column)> textSearchContext{};
 };
 
 class TExpressionEvaluator {

@@ -4,6 +4,7 @@
 
 #include "engine/expr/expression_parser.h"
 #include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/names.h"
 
 namespace kura {
 
@@ -73,13 +74,6 @@ constexpr std::array kTrimSides = {
 };
 
 bool IsAggregate(TExpOperator op) { return op >= TExpOperator::eoSum && op <= TExpOperator::eoStdDev; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return upper(x) == upper(y);
-  });
-}
 
 }  // namespace
 
@@ -161,7 +155,7 @@ const TExpressionParser::TBuiltinFunction* TExpressionParser::FindBuiltin(std::s
       {"CASE", O::eoCase, F::ffCase, kNoType, 0},
   };
   const auto found = std::ranges::find_if(
-      kFunctions, [name](const TBuiltinFunction& function) { return EqualsIgnoringCase(function.name, name); });
+      kFunctions, [name](const TBuiltinFunction& function) { return SameNameIgnoringCase(function.name, name); });
   return found != std::ranges::end(kFunctions) ? &*found : nullptr;
 }
 

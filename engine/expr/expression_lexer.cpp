@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "engine/expr/expression_parser.h"
+#include "engine/storage/formats/names.h"
 
 namespace kura {
 namespace {
@@ -20,8 +21,6 @@ bool StartsIdentifier(unsigned char c) {
 bool ContinuesIdentifier(unsigned char c) {
   return StartsIdentifier(c) || IsDigit(c) || c == '!' || c == '$' || c == '@';
 }
-
-unsigned char UpperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
 }  // namespace
 
@@ -172,10 +171,7 @@ void TExpressionParser::ScanNumber() {
 
 bool TExpressionParser::TokenIs(std::string_view word) const {
   if (tokenType_ != kTokenIdentifier) return false;
-  const std::string_view token = TokenSource();
-  return std::ranges::equal(token, word, [](char a, char b) {
-    return UpperAscii(static_cast<unsigned char>(a)) == UpperAscii(static_cast<unsigned char>(b));
-  });
+  return SameNameIgnoringCase(TokenSource(), word);
 }
 
 bool TExpressionParser::SkipChar(char code) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/names.h"
 
 namespace kura {
 namespace {
@@ -222,10 +223,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseSign(TParseFlags flags) {
   NextToken();
   node->left = ParsePrimary(WithoutStar(flags));
   node->text = sign + node->left->text;
-  node->dataType = node->left->dataType;
-  node->subtype = node->left->subtype;
-  node->size = node->left->size;
-  node->scale = node->left->scale;
+  node->TakeTypeOf(*node->left);
   return node;
 }
 
@@ -331,19 +329,14 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseNumber() {
 std::unique_ptr<TExpToken> TExpressionParser::ParseName(TParseFlags flags) {
   auto node = NewNode(TNodeKind::nkColumn, TExpOperator::eoNone);
   node->text = TokenSource();
-  const auto trimmed = [](std::string name) {
-    const std::size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string();
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
-  };
-  node->columnName = trimmed(TokenText());
+  node->columnName = TrimBlanks(TokenText());
   NextToken();
   if (!TokenIsChar('.')) return node;
   if ((flags & pfQualified) == 0) RaiseInvalidExpression();
   NextToken();
   node->correlationName = node->columnName;
   if (tokenType_ == kTokenIdentifier || tokenType_ == kTokenBracketedName || tokenType_ == kTokenQuotedName) {
-    node->columnName = trimmed(TokenText());
+    node->columnName = TrimBlanks(TokenText());
   } else if (TokenIsChar('*') && (flags & pfStar) != 0) {
     node->columnName = "*";
   } else {

@@ -46,11 +46,11 @@ inline constexpr int kTokenFloat = 7;
 
 // A custom function as the engine registers it.
 struct TCustomFunctionDefinition {
-  std::string name;
+  std::string name{};
   std::uint8_t resultType = 0;
   std::uint8_t resultSubtype = 0;
   // Type and subtype of each parameter, in order.
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> parameters;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> parameters{};
 };
 
 class TExpressionParser;
@@ -58,12 +58,12 @@ class TExpressionParser;
 // What the parser's owner supplies. Every hook may be empty.
 struct TParserHooks {
   // The engine's custom function of that name (case ignored), or null.
-  std::function<const TCustomFunctionDefinition*(std::string_view name)> findFunction;
+  std::function<const TCustomFunctionDefinition*(std::string_view name)> findFunction{};
   // A ? placeholder was made: a statement collects it (the node stays the tree's).
-  std::function<void(TExpToken& parameter)> addParameter;
+  std::function<void(TExpToken& parameter)> addParameter{};
   // At the SELECT of an IN (SELECT ...): parses the sub-query up to its closing bracket
   // (not consumed) and returns the column-reference node that owns it.
-  std::function<std::unique_ptr<TExpToken>(TExpressionParser& parser)> parseSubQuery;
+  std::function<std::unique_ptr<TExpToken>(TExpressionParser& parser)> parseSubQuery{};
 };
 
 class TExpressionParser {

@@ -1,4 +1,5 @@
 #include "engine/expr/expression_parser.h"
+#include "engine/expr/node_values.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,12 @@ std::string Shape(const TExpToken& node) {
   if (node.isNull) return node.dataType == kTypeString ? "NULL:S" : "NULL";
   switch (node.dataType) {
     case kTypeString: return "S'" + std::string(node.StringValue()) + "'";
-    case kTypeBoolean: return "B:" + std::to_string(node.IntegerValue());
-    case kTypeInteger: return "I:" + std::to_string(node.IntegerValue());
-    case kTypeLargeInt: return "L:" + std::to_string(node.IntegerValue());
+    case kTypeBoolean: return "B:" + std::to_string(IntegerOf(node));
+    case kTypeInteger: return "I:" + std::to_string(IntegerOf(node));
+    case kTypeLargeInt: return "L:" + std::to_string(IntegerOf(node));
     case kTypeFloat: {
       char text[32];
-      std::snprintf(text, sizeof text, "F:%g", node.FloatValue());
+      std::snprintf(text, sizeof text, "F:%g", DoubleOf(node));
       return text;
     }
     default: return "?";

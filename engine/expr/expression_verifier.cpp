@@ -12,66 +12,57 @@ namespace {
 
 constexpr TTypeSet kDateOrTimestamp = TTypeSet::Of(tkDate, tkTimestamp);
 
-bool In(const TExpToken& node, TTypeSet set) { return set.Contains(node.dataType, node.subtype); }
-
-bool IsTemporal(std::uint8_t type) { return type == kTypeDate || type == kTypeTime || type == kTypeTimestamp; }
 
 // The right operands of = and <> (and of IN and BETWEEN) for a left operand of that type.
 TTypeSet EqualityPartners(const TExpToken& left) {
-  if (In(left, kDateOrTimestamp)) return kDateOrTimestamp;
-  if (In(left, kCharacterTypes)) return kCharacterTypes;
-  if (In(left, TTypeSet::Of(tkBoolean))) return TTypeSet::Of(tkBoolean) | kIntegerTypes;
-  if (In(left, kIntegerTypes)) return TTypeSet::Of(tkBoolean) | kNumericTypes;
-  if (In(left, kNumericTypes)) return kNumericTypes;
-  if (In(left, kBinaryTypes)) return kBinaryTypes;
-  if (In(left, TTypeSet::Of(tkTime))) return TTypeSet::Of(tkTime);
+  if (IsOfType(left, kDateOrTimestamp)) return kDateOrTimestamp;
+  if (IsOfType(left, kCharacterTypes)) return kCharacterTypes;
+  if (IsOfType(left, TTypeSet::Of(tkBoolean))) return TTypeSet::Of(tkBoolean) | kIntegerTypes;
+  if (IsOfType(left, kIntegerTypes)) return TTypeSet::Of(tkBoolean) | kNumericTypes;
+  if (IsOfType(left, kNumericTypes)) return kNumericTypes;
+  if (IsOfType(left, kBinaryTypes)) return kBinaryTypes;
+  if (IsOfType(left, TTypeSet::Of(tkTime))) return TTypeSet::Of(tkTime);
   return {};
 }
 
 // The same for <, >, <= and >=.
 TTypeSet OrderingPartners(const TExpToken& left) {
-  if (In(left, kNumericTypes)) return kNumericTypes;
-  if (In(left, kBinaryTypes)) return kAllTypes;
+  if (IsOfType(left, kNumericTypes)) return kNumericTypes;
+  if (IsOfType(left, kBinaryTypes)) return kAllTypes;
   return EqualityPartners(left);
 }
 
 TTypeSet PlusPartners(const TExpToken& left) {
-  if (In(left, kTemporalTypes)) return kIntegerTypes;
-  if (In(left, kCharacterTypes)) return kCharacterTypes;
-  if (In(left, kIntegerTypes)) return TTypeSet::Of(tkDate, tkTime, tkTimestamp) | kNumericTypes;
-  if (In(left, kNumericTypes)) return kNumericTypes;
+  if (IsOfType(left, kTemporalTypes)) return kIntegerTypes;
+  if (IsOfType(left, kCharacterTypes)) return kCharacterTypes;
+  if (IsOfType(left, kIntegerTypes)) return TTypeSet::Of(tkDate, tkTime, tkTimestamp) | kNumericTypes;
+  if (IsOfType(left, kNumericTypes)) return kNumericTypes;
   return {};
 }
 
 TTypeSet MinusPartners(const TExpToken& left) {
-  if (In(left, TTypeSet::Of(tkDate))) return TTypeSet::Of(tkDate) | kIntegerTypes;
-  if (In(left, TTypeSet::Of(tkTime))) return TTypeSet::Of(tkTime) | kIntegerTypes;
-  if (In(left, TTypeSet::Of(tkTimestamp))) return kTemporalTypes | kIntegerTypes;
-  if (In(left, kNumericTypes)) return kNumericTypes;
+  if (IsOfType(left, TTypeSet::Of(tkDate))) return TTypeSet::Of(tkDate) | kIntegerTypes;
+  if (IsOfType(left, TTypeSet::Of(tkTime))) return TTypeSet::Of(tkTime) | kIntegerTypes;
+  if (IsOfType(left, TTypeSet::Of(tkTimestamp))) return kTemporalTypes | kIntegerTypes;
+  if (IsOfType(left, kNumericTypes)) return kNumericTypes;
   return {};
 }
 
 bool IsComparison(TExpOperator op) { return op >= TExpOperator::eoEqual && op <= TExpOperator::eoLessEqual; }
 
-void SetType(TExpToken& node, std::uint8_t type, std::uint8_t subtype = kSubtypeNone) {
-  node.dataType = type;
-  node.subtype = subtype;
-  node.size = FixedSizeOf(type);
-  node.scale = 0;
-}
 
 // The type of an arithmetic result from two numeric operands.
 void SetNumericResult(TExpToken& node, const TExpToken& left, const TExpToken& right) {
   const auto either = [&](std::uint8_t type) { return left.dataType == type || right.dataType == type; };
   if (either(kTypeFloat)) {
-    SetType(node, kTypeFloat);
+    SetFixedType(node, kTypeFloat);
   } else if (either(kTypeBcd)) {
-    SetType(node, kTypeBcd);
+    SetFixedType(node, kTypeBcd);
     node.scale = std::max(left.scale, right.scale);
   } else if (either(kTypeLargeInt)) {
-    SetType(node, kTypeLargeInt);
+    SetFixedType(node, kTypeLargeInt);
   } else {
-    SetType(node, kTypeInteger);
+    SetFixedType(node, kTypeInteger);
   }
   const bool currency = left.subtype == kSubtypeCurrency || right.subtype == kSubtypeCurrency;
   if (currency && node.dataType == kTypeFloat && node.op != TExpOperator::eoMod) node.subtype = kSubtypeCurrency;
@@ -82,46 +73,42 @@ void SetArithmeticResult(TExpToken& node) {
   const TExpToken& left = *node.left;
   const TExpToken& right = *node.right;
   if (IsUntyped(left) || IsUntyped(right)) {
-    const TExpToken& typed = IsUntyped(left) ? right : left;
-    node.dataType = typed.dataType;
-    node.subtype = typed.subtype;
-    node.size = typed.size;
-    node.scale = typed.scale;
+    node.TakeTypeOf(IsUntyped(left) ? right : left);
     return;
   }
-  const bool leftTemporal = IsTemporal(left.dataType);
-  const bool rightTemporal = IsTemporal(right.dataType);
+  const bool leftTemporal = IsTemporalType(left.dataType);
+  const bool rightTemporal = IsTemporalType(right.dataType);
   switch (node.op) {
     case TExpOperator::eoAdd:
       if (left.dataType == kTypeString && right.dataType == kTypeString) {
-        SetType(node, kTypeString);
+        SetFixedType(node, kTypeString);
         node.size = JoinedSize(left, right);
         return;
       }
       if (left.dataType == kTypeBlob || right.dataType == kTypeBlob) {
-        SetType(node, kTypeBlob, kSubtypeMemo);
+        SetFixedType(node, kTypeBlob, kSubtypeMemo);
         return;
       }
       // A date or time plus a number of days or milliseconds, in either order.
       if (leftTemporal || rightTemporal) {
-        SetType(node, leftTemporal ? left.dataType : right.dataType);
+        SetFixedType(node, leftTemporal ? left.dataType : right.dataType);
         return;
       }
       break;
     case TExpOperator::eoSubtract:
       if (leftTemporal) {
         if (!rightTemporal) {
-          SetType(node, left.dataType);
+          SetFixedType(node, left.dataType);
         } else {
-          SetType(node, left.dataType == kTypeTimestamp ? kTypeFloat : kTypeInteger);
+          SetFixedType(node, left.dataType == kTypeTimestamp ? kTypeFloat : kTypeInteger);
         }
         return;
       }
       break;
     case TExpOperator::eoDivide: {
-      const bool integers = In(left, kIntegerTypes) && In(right, kIntegerTypes);
+      const bool integers = IsOfType(left, kIntegerTypes) && IsOfType(right, kIntegerTypes);
       if (integers) {
-        SetType(node, kTypeFloat);
+        SetFixedType(node, kTypeFloat);
         return;
       }
       break;
@@ -149,6 +136,13 @@ std::int32_t FixedSizeOf(std::uint8_t type) {
     case kTypeBcd: return static_cast<std::int32_t>(kBcdSize);
     default: return 0;
   }
+}
+
+void SetFixedType(TExpToken& node, std::uint8_t type, std::uint8_t subtype) {
+  node.dataType = type;
+  node.subtype = subtype;
+  node.size = FixedSizeOf(type);
+  node.scale = 0;
 }
 
 std::int32_t JoinedSize(const TExpToken& left, const TExpToken& right) {
@@ -200,26 +194,26 @@ void TExpressionVerifier::ConvertTemporalConstant(TExpToken& constant, std::uint
   if (type == kTypeDate) {
     if (const auto day = ParseDateText(text)) {
       constant.SetIntegerValue(*day);
-      SetType(constant, kTypeDate, subtype);
+      SetFixedType(constant, kTypeDate, subtype);
       return;
     }
   } else if (type == kTypeTime) {
     if (const auto milliseconds = ParseTimeText(text)) {
       constant.SetIntegerValue(*milliseconds);
-      SetType(constant, kTypeTime, subtype);
+      SetFixedType(constant, kTypeTime, subtype);
       return;
     }
   } else if (const auto stamp = ParseTimestampText(text)) {
     constant.SetFloatValue(*stamp);
-    SetType(constant, kTypeTimestamp, subtype);
+    SetFixedType(constant, kTypeTimestamp, subtype);
     return;
   }
   RaiseType(constant, kTemporalTypes);
 }
 
 void TExpressionVerifier::RequireComparable(TExpToken& left, TExpToken& right, bool ordering) {
-  if (IsTemporal(left.dataType)) ConvertTemporalConstant(right, left.dataType);
-  if (IsTemporal(right.dataType)) ConvertTemporalConstant(left, right.dataType);
+  if (IsTemporalType(left.dataType)) ConvertTemporalConstant(right, left.dataType);
+  if (IsTemporalType(right.dataType)) ConvertTemporalConstant(left, right.dataType);
   Require(left, ordering ? kAllTypes - TTypeSet::Of(tkBoolean, tkGraphic) : kAllTypes);
   if (IsUntyped(left)) return;
   Require(right, ordering ? OrderingPartners(left) : EqualityPartners(left));
@@ -236,7 +230,7 @@ void TExpressionVerifier::Check(std::unique_ptr<TExpToken>& node, bool condition
   }
   const bool standsAlone = node->kind == TNodeKind::nkColumn || node->kind == TNodeKind::nkFunction ||
                            node->kind == TNodeKind::nkConstant;
-  const bool truthValue = node->dataType == kTypeBoolean || In(*node, kIntegerTypes);
+  const bool truthValue = node->dataType == kTypeBoolean || IsOfType(*node, kIntegerTypes);
   if (!condition || !requireBoolean_ || !standsAlone || !truthValue) return;
   // A value standing as a condition means (value = TRUE).
   auto truth = std::make_unique<TExpToken>();
@@ -253,7 +247,7 @@ void TExpressionVerifier::Check(std::unique_ptr<TExpToken>& node, bool condition
   comparison->line = node->line;
   comparison->column = node->column;
   comparison->ownerQuery = node->ownerQuery;
-  SetType(*comparison, kTypeBoolean);
+  SetFixedType(*comparison, kTypeBoolean);
   comparison->left = std::move(node);
   comparison->right = std::move(truth);
   node = std::move(comparison);
@@ -271,14 +265,11 @@ void TExpressionVerifier::CheckUnary(TExpToken& node) {
   Check(node.left, negation);
   if (negation) {
     Require(*node.left, TTypeSet::Of(tkBoolean));
-    SetType(node, kTypeBoolean);
+    SetFixedType(node, kTypeBoolean);
     return;
   }
   Require(*node.left, kNumericTypes);
-  node.dataType = node.left->dataType;
-  node.subtype = node.left->subtype;
-  node.size = node.left->size;
-  node.scale = node.left->scale;
+  node.TakeTypeOf(*node.left);
 }
 
 void TExpressionVerifier::CheckBinary(TExpToken& node) {
@@ -291,13 +282,13 @@ void TExpressionVerifier::CheckBinary(TExpToken& node) {
   if (logical) {
     Require(left, TTypeSet::Of(tkBoolean));
     Require(right, TTypeSet::Of(tkBoolean));
-    SetType(node, kTypeBoolean);
+    SetFixedType(node, kTypeBoolean);
     return;
   }
   if (IsComparison(node.op)) {
     const bool ordering = node.op != TExpOperator::eoEqual && node.op != TExpOperator::eoNotEqual;
     RequireComparable(left, right, ordering);
-    SetType(node, kTypeBoolean);
+    SetFixedType(node, kTypeBoolean);
     return;
   }
   switch (node.op) {
@@ -338,7 +329,7 @@ void TExpressionVerifier::CheckExtended(TExpToken& node) {
       for (std::size_t i = 1; i < node.arguments.size(); ++i) RequireComparable(value, *node.arguments[i], false);
       break;
   }
-  SetType(node, kTypeBoolean);
+  SetFixedType(node, kTypeBoolean);
 }
 
 }  // namespace kura

@@ -76,6 +76,10 @@ inline bool IsUntyped(const TExpToken& node) { return node.dataType == 0; }
 
 // The size a value of a fixed-size type takes (0 for String, Bytes and VarBytes).
 std::int32_t FixedSizeOf(std::uint8_t type);
+// Whether the node's type and subtype belong to the set.
+inline bool IsOfType(const TExpToken& node, TTypeSet set) { return set.Contains(node.dataType, node.subtype); }
+// Gives the node a type of fixed size: its size from FixedSizeOf, scale 0.
+void SetFixedType(TExpToken& node, std::uint8_t type, std::uint8_t subtype = kSubtypeNone);
 // The size of two Strings joined: both texts and one terminating zero.
 std::int32_t JoinedSize(const TExpToken& left, const TExpToken& right);
 

@@ -7,6 +7,7 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/expr/expression_parser.h"
+#include "engine/expr/node_values.h"
 #include "engine/storage/formats/field_types.h"
 
 namespace kura {
@@ -183,7 +184,7 @@ TEST_F(ExpressionVerifierTest, ConditionsStandingAloneCompareWithTrue) {
   const TExpToken& flag = *tree->left->left;
   EXPECT_EQ(flag.op, TExpOperator::eoEqual);
   EXPECT_EQ(flag.left->columnName, "Flag");
-  EXPECT_TRUE(flag.right->kind == TNodeKind::nkConstant && flag.right->IntegerValue() == 1);
+  EXPECT_TRUE(flag.right->kind == TNodeKind::nkConstant && IntegerOf(*flag.right) == 1);
   const TExpToken& either = *tree->left->right;
   EXPECT_EQ(either.left->op, TExpOperator::eoEqual);
   EXPECT_EQ(either.right->op, TExpOperator::eoNot);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/storage/formats/field_types.h"
+
 // Sets of field types for the operand checks of expressions, over the twenty named kinds
 // (a type with its subtype) in the order in which messages list them.
 namespace kura {
@@ -59,6 +61,11 @@ class TTypeSet {
   }
   std::uint32_t bits_ = 0;
 };
+
+// Date, Time and Timestamp, whatever the subtype.
+constexpr bool IsTemporalType(std::uint8_t type) {
+  return type == kTypeDate || type == kTypeTime || type == kTypeTimestamp;
+}
 
 // The kind of a type and subtype; kTypeKindCount for none.
 TTypeKind KindOf(std::uint8_t type, std::uint8_t subtype);

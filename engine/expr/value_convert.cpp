@@ -15,6 +15,7 @@
 #include "engine/common/cp932_cut.h"
 #include "engine/storage/formats/calendar.h"
 #include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/names.h"
 #include "engine/storage/formats/temporal_text.h"
 #include "engine/storage/keys/bcd_value.h"
 
@@ -155,12 +156,6 @@ void WriteText(std::string_view text, std::span<std::uint8_t> target, const TVal
   std::fill(end, target.begin() + to.size, std::uint8_t{0});
 }
 
-bool EqualsIgnoringCase(std::string_view text, std::string_view upperCase) {
-  return std::ranges::equal(text, upperCase, [](char a, char b) {
-    return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-  });
-}
-
 bool AllDigits(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -220,8 +215,8 @@ std::optional<T> FromChars(std::string_view text) {
 std::optional<TNumber> ParseNumber(std::string_view text, const TValueType& to) {
   switch (KindOf(to)) {
     case TValueKind::vkBoolean:
-      if (EqualsIgnoringCase(text, "TRUE")) return std::int64_t{1};
-      if (EqualsIgnoringCase(text, "FALSE")) return std::int64_t{0};
+      if (SameNameIgnoringCase(text, "TRUE")) return std::int64_t{1};
+      if (SameNameIgnoringCase(text, "FALSE")) return std::int64_t{0};
       return std::nullopt;
     case TValueKind::vkInteger: return FromChars<std::int64_t>(text);
     case TValueKind::vkFloat: {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/expr/expression_verifier.h"
+#include "engine/expr/node_values.h"
 #include "engine/expr/string_functions.h"
 #include "engine/storage/formats/field_types.h"
 
@@ -15,21 +16,6 @@ constexpr std::int32_t kMaxCastLength = 512;
 constexpr std::uint8_t kMaxCastScale = 4;
 constexpr std::int32_t kGuidSize = 39;
 
-bool In(const TExpToken& node, TTypeSet set) { return set.Contains(node.dataType, node.subtype); }
-
-void TakeTypeOf(TExpToken& node, const TExpToken& from) {
-  node.dataType = from.dataType;
-  node.subtype = from.subtype;
-  node.size = from.size;
-  node.scale = from.scale;
-}
-
-void SetFixed(TExpToken& node, std::uint8_t type, std::uint8_t subtype = kSubtypeNone) {
-  node.dataType = type;
-  node.subtype = subtype;
-  node.size = FixedSizeOf(type);
-  node.scale = 0;
-}
 
 bool IsMathFunction(TExpOperator op) {
   switch (op) {
@@ -65,8 +51,8 @@ TTypeSet CastSources(std::uint8_t target) {
 
 // The value of a constant integer argument, if it is one.
 std::optional<std::int64_t> ConstantInteger(const TExpToken& node) {
-  if (node.kind != TNodeKind::nkConstant || node.isNull || !In(node, kIntegerTypes)) return std::nullopt;
-  return node.IntegerValue();
+  if (node.kind != TNodeKind::nkConstant || node.isNull || !IsOfType(node, kIntegerTypes)) return std::nullopt;
+  return IntegerOf(node);
 }
 
 struct TArgumentRange {
@@ -133,7 +119,7 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
     }
     if (table.kind != TNodeKind::nkConstant) RaiseType(table, kStringTypes);
     Require(table, kStringTypes);
-    SetFixed(node, kTypeInteger);
+    SetFixedType(node, kTypeInteger);
     return;
   }
   for (auto& argument : node.arguments) Check(argument, false);
@@ -161,63 +147,63 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
       }
     }
     require(0, kTemporalTypes);
-    SetFixed(node, kTypeInteger);
+    SetFixedType(node, kTypeInteger);
     return;
   }
   if (IsMathFunction(op)) {
     require(0, kNumericTypes);
-    SetFixed(node, kTypeFloat);
+    SetFixedType(node, kTypeFloat);
     return;
   }
   if (IsMSecsSplit(op)) {
     require(0, kNumericTypes);
-    SetFixed(node, kTypeInteger);
+    SetFixedType(node, kTypeInteger);
     return;
   }
   switch (op) {
     case TExpOperator::eoUpper:
     case TExpOperator::eoLower:
       require(0, kCharacterTypes);
-      TakeTypeOf(node, *arguments[0]);
-      if (node.dataType == kTypeBlob) SetFixed(node, kTypeBlob, kSubtypeMemo);
+      node.TakeTypeOf(*arguments[0]);
+      if (node.dataType == kTypeBlob) SetFixedType(node, kTypeBlob, kSubtypeMemo);
       break;
     case TExpOperator::eoSubstring:
       require(0, kCharacterTypes);
       require(1, kIntegerTypes);
       require(2, kIntegerTypes);
-      TakeTypeOf(node, *arguments[0]);
+      node.TakeTypeOf(*arguments[0]);
       break;
     case TExpOperator::eoReplace:
       for (std::size_t i = 0; i < 3; ++i) require(i, kCharacterTypes);
-      TakeTypeOf(node, *arguments[2]);
+      node.TakeTypeOf(*arguments[2]);
       break;
     case TExpOperator::eoPosition:
     case TExpOperator::eoOccurs:
       require(0, kCharacterTypes);
       require(1, kCharacterTypes);
-      SetFixed(node, kTypeInteger);
+      SetFixedType(node, kTypeInteger);
       break;
     case TExpOperator::eoTrimLeading:
     case TExpOperator::eoTrimTrailing:
     case TExpOperator::eoTrimBoth:
       require(0, kCharacterTypes);
       require(1, kCharacterTypes);
-      TakeTypeOf(node, *arguments[1]);
+      node.TakeTypeOf(*arguments[1]);
       break;
     case TExpOperator::eoLength:
       require(0, kCharacterTypes);
-      SetFixed(node, kTypeInteger);
+      SetFixedType(node, kTypeInteger);
       break;
     case TExpOperator::eoLeft:
     case TExpOperator::eoRight:
       require(0, kCharacterTypes);
       require(1, kIntegerTypes);
-      TakeTypeOf(node, *arguments[0]);
+      node.TakeTypeOf(*arguments[0]);
       break;
     case TExpOperator::eoRepeat: {
       require(0, kCharacterTypes);
       require(1, kIntegerTypes);
-      SetFixed(node, kTypeString);
+      SetFixedType(node, kTypeString);
       const std::optional<std::int64_t> count = ConstantInteger(*arguments[1]);
       const std::int64_t size = arguments[0]->size;
       const std::int64_t repeated =
@@ -232,7 +218,7 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
       require(0, kCharacterTypes);
       require(1, kCharacterTypes);
       const bool memo = arguments[0]->dataType == kTypeBlob || arguments[1]->dataType == kTypeBlob;
-      SetFixed(node, memo ? kTypeBlob : kTypeString, memo ? kSubtypeMemo : kSubtypeNone);
+      SetFixedType(node, memo ? kTypeBlob : kTypeString, memo ? kSubtypeMemo : kSubtypeNone);
       if (!memo) node.size = JoinedSize(*arguments[0], *arguments[1]);
       break;
     }
@@ -257,12 +243,12 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
     case TExpOperator::eoTruncate:
       require(0, kNumericTypes);
       require(1, kIntegerTypes);
-      TakeTypeOf(node, *arguments[0]);
+      node.TakeTypeOf(*arguments[0]);
       break;
     case TExpOperator::eoMod:
       require(0, kIntegerTypes);
       require(1, kIntegerTypes);
-      SetFixed(node, arguments[0]->dataType == kTypeLargeInt || arguments[1]->dataType == kTypeLargeInt
+      SetFixedType(node, arguments[0]->dataType == kTypeLargeInt || arguments[1]->dataType == kTypeLargeInt
                          ? kTypeLargeInt
                          : kTypeInteger);
       break;
@@ -270,20 +256,20 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
     case TExpOperator::eoPower:
       require(0, kNumericTypes);
       require(1, kNumericTypes);
-      SetFixed(node, kTypeFloat);
+      SetFixedType(node, kTypeFloat);
       break;
     case TExpOperator::eoCeiling:
     case TExpOperator::eoFloor:
       require(0, kNumericTypes);
-      SetFixed(node, kTypeLargeInt);
+      SetFixedType(node, kTypeLargeInt);
       break;
     case TExpOperator::eoRand:
       require(0, kIntegerTypes);
-      SetFixed(node, kTypeFloat);
+      SetFixedType(node, kTypeFloat);
       break;
     case TExpOperator::eoSign:
       require(0, kNumericTypes);
-      SetFixed(node, kTypeInteger);
+      SetFixedType(node, kTypeInteger);
       break;
     case TExpOperator::eoTextSearch:
     case TExpOperator::eoTextOccurs:
@@ -291,10 +277,10 @@ void TExpressionVerifier::CheckFunction(TExpToken& node) {
       if (arguments[1]->kind != TNodeKind::nkColumn) {
         RaiseAt("Expected column name but instead found " + arguments[1]->text, *arguments[1]);
       }
-      SetFixed(node, op == TExpOperator::eoTextSearch ? kTypeBoolean : kTypeInteger);
+      SetFixedType(node, op == TExpOperator::eoTextSearch ? kTypeBoolean : kTypeInteger);
       break;
     case TExpOperator::eoCurrentGuid:
-      SetFixed(node, kTypeString);
+      SetFixedType(node, kTypeString);
       node.size = kGuidSize;
       break;
     case TExpOperator::eoCustom:
@@ -315,32 +301,32 @@ void TExpressionVerifier::CheckAggregate(TExpToken& node) {
   const bool untyped = IsUntyped(argument) || argument.columnName == "*";
   switch (node.op) {
     case TExpOperator::eoCount:
-      SetFixed(node, kTypeInteger);
+      SetFixedType(node, kTypeInteger);
       return;
     case TExpOperator::eoMin:
     case TExpOperator::eoMax:
       Require(argument, kStringTypes | kNumericTypes | kTemporalTypes);
       if (untyped) {
-        SetFixed(node, kTypeFloat);
+        SetFixedType(node, kTypeFloat);
       } else {
-        TakeTypeOf(node, argument);
+        node.TakeTypeOf(argument);
         if (node.subtype == kSubtypeAutoInc) node.subtype = kSubtypeNone;
       }
       return;
     case TExpOperator::eoStdDev:
       Require(argument, kNumericTypes);
-      SetFixed(node, kTypeFloat);
+      SetFixedType(node, kTypeFloat);
       return;
     default:
       Require(argument, node.op == TExpOperator::eoAvg ? kNumericTypes | kTemporalTypes : kNumericTypes);
       if (untyped) {
-        SetFixed(node, kTypeFloat);
+        SetFixedType(node, kTypeFloat);
       } else if (argument.dataType == kTypeSmallInt || argument.dataType == kTypeWord) {
-        SetFixed(node, kTypeInteger);
+        SetFixedType(node, kTypeInteger);
       } else if (argument.dataType == kTypeInteger) {
-        SetFixed(node, kTypeLargeInt);
+        SetFixedType(node, kTypeLargeInt);
       } else {
-        TakeTypeOf(node, argument);
+        node.TakeTypeOf(argument);
       }
       return;
   }
@@ -430,7 +416,7 @@ void TExpressionVerifier::Unify(TExpToken& node, std::span<TExpToken* const> can
   }
   // Untyped results other than NULL itself (NULL + NULL) give no type either.
   if (chosen == nullptr) nonNullMissing();
-  TakeTypeOf(node, *chosen);
+  node.TakeTypeOf(*chosen);
 }
 
 }  // namespace kura

@@ -38,18 +38,6 @@ constexpr std::string_view kDumpHelp =
     "The table is read under its read lock, so the output is one consistent state even\n"
     "while others change the table. An unknown index gives engine error 10022.\n";
 
-// Holds the table's read lock: writers of other sessions and processes wait.
-class TReadLock {
- public:
-  explicit TReadLock(TDataTable& table) : table_(table) { table_.BeginRead(); }
-  ~TReadLock() { table_.EndRead(); }
-  TReadLock(const TReadLock&) = delete;
-  TReadLock& operator=(const TReadLock&) = delete;
-
- private:
-  TDataTable& table_;
-};
-
 void WriteRecords(TDataCursor& cursor, std::ostream& out) {
   std::vector<TFieldDescriptor> fields;
   for (const TFieldDescriptor& field : cursor.Fields().Fields()) {

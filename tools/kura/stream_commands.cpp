@@ -68,27 +68,24 @@ int RunSave(TCommandContext& context) {
   // Written beside the file and moved over it once complete, so a failure leaves no half stream.
   std::filesystem::path partial = file;
   partial += ".partial";
+  struct TPartialFile {
+    const std::filesystem::path& path;
+    bool kept = false;
+    ~TPartialFile() {
+      std::error_code ignored;
+      if (!kept) std::filesystem::remove(path, ignored);
+    }
+  } partialFile{partial};
   std::uint32_t saved = 0;
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + partial.string());
-    cursor.Table().BeginRead();
-    try {
-      saved = SaveToStream(cursor, out, arguments.restoring);
-    } catch (...) {
-      cursor.Table().EndRead();
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      throw;
-    }
-    cursor.Table().EndRead();
-    if (!out.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      throw std::runtime_error("cannot write " + partial.string());
-    }
+    const TReadLock readLock(cursor.Table());
+    saved = SaveToStream(cursor, out, arguments.restoring);
+    if (!out.flush()) throw std::runtime_error("cannot write " + partial.string());
   }
   std::filesystem::rename(partial, file);
+  partialFile.kept = true;
   context.out << "saved " << saved << " records\n";
   return kExitSuccess;
 }

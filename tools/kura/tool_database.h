@@ -7,6 +7,7 @@
 #include "engine/storage/tables/data_directory.h"
 #include "engine/storage/tables/data_engine.h"
 #include "engine/storage/tables/data_session.h"
+#include "engine/storage/tables/data_table.h"
 
 namespace kura::tool {
 
@@ -30,6 +31,19 @@ class TToolDatabase {
   TDataEngine engine_;
   TDataDirectory* database_ = nullptr;
   std::string tableName_;
+};
+
+// Holds a table's read lock while it lasts: writers of other sessions and processes wait,
+// so what is read is one consistent state.
+class TReadLock {
+ public:
+  explicit TReadLock(TDataTable& table) : table_(table) { table_.BeginRead(); }
+  ~TReadLock() { table_.EndRead(); }
+  TReadLock(const TReadLock&) = delete;
+  TReadLock& operator=(const TReadLock&) = delete;
+
+ private:
+  TDataTable& table_;
 };
 
 }  // namespace kura::tool
