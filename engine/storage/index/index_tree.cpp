@@ -167,28 +167,46 @@ void TIndexTree::Replace(std::span<const std::uint8_t> oldKey, std::span<const s
   }
 }
 
-void TIndexTree::CollectRange(std::span<const std::uint8_t> low, std::span<const std::uint8_t> high,
-                              TRecordsBitmap& records) {
-  const std::vector<std::uint32_t> numbers = Retrying([&] {
+std::vector<std::uint32_t> TIndexTree::RecordsInRange(const TKeyRange& range) {
+  return Retrying([&] {
     std::vector<std::uint32_t> found;
-    const TIndexSeek seek = Seek(low);
+    const TIndexSeek seek = Seek(range.low);
     if (!seek.position.Valid()) return found;
     TPageHandle page = FetchLeaf(file_, seek.position.page, slot_);
-    for (std::uint16_t entry = seek.position.entry;;) {
+    std::uint16_t entry = seek.position.entry;
+    if (seek.found && !range.lowInclusive) ++entry;
+    for (;; ++entry) {
       if (entry > page->Count()) {
         if (page->NextPage() == 0) break;
         page = FetchLeaf(file_, page->NextPage(), slot_);
         entry = 1;
       }
-      if (compare_(page->EntryKey(entry), high) > 0) break;
-      found.push_back(page->EntryPointer(entry++));
+      const int order = compare_(page->EntryKey(entry), range.high);
+      if (order > 0 || (order == 0 && !range.highInclusive)) break;
+      found.push_back(page->EntryPointer(entry));
     }
     return found;
   });
-  for (const std::uint32_t number : numbers) {
+}
+
+void TIndexTree::CollectRange(const TKeyRange& range, TRecordsBitmap& records) {
+  for (const std::uint32_t number : RecordsInRange(range)) {
     if (number == 0 || number > static_cast<std::uint32_t>(records.Size())) file_.RaiseCorruptBuffer();
     records.Include(static_cast<std::int32_t>(number));
   }
+}
+
+std::uint32_t TIndexTree::CountRange(const TKeyRange& range) {
+  if (!KeepsCounts()) return static_cast<std::uint32_t>(RecordsInRange(range).size());
+  // The ordinal of the first entry beyond a bound (one past an entry equal to it when the
+  // bound belongs to the side before it).
+  const auto ordinalAfter = [&](std::span<const std::uint8_t> bound, bool passEqual) {
+    const TIndexSeek seek = Seek(bound);
+    return seek.position.ordinal + (seek.found && passEqual ? 1 : 0);
+  };
+  const std::uint32_t first = ordinalAfter(range.low, !range.lowInclusive);
+  const std::uint32_t beyond = ordinalAfter(range.high, range.highInclusive);
+  return beyond > first ? beyond - first : 0;
 }
 
 std::uint32_t TIndexTree::CountRun(const TIndexPosition& position, bool forward, std::uint32_t limit) {

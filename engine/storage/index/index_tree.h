@@ -28,6 +28,14 @@ struct TIndexPosition {
   friend bool operator==(const TIndexPosition&, const TIndexPosition&) = default;
 };
 
+// The keys between two bounds, each of which may be left out of the range.
+struct TKeyRange {
+  std::vector<std::uint8_t> low;
+  std::vector<std::uint8_t> high;
+  bool lowInclusive = true;
+  bool highInclusive = true;
+};
+
 struct TIndexSeek {
   // The first entry whose key is >= the key sought.
   TIndexPosition position;
@@ -68,10 +76,12 @@ class TIndexTree {
   void Replace(std::span<const std::uint8_t> oldKey, std::span<const std::uint8_t> newKey,
                std::uint32_t recordNumber);
 
-  // Adds to `records` the record number of every entry with low <= key <= high. The
+  // Adds to `records` the record number of every entry whose key lies in the range. The
   // bitmap must cover every record slot: a record number beyond it is corruption (8965).
-  void CollectRange(std::span<const std::uint8_t> low, std::span<const std::uint8_t> high,
-                    TRecordsBitmap& records);
+  void CollectRange(const TKeyRange& range, TRecordsBitmap& records);
+  // The number of entries whose key lies in the range: two descents with subtree counts,
+  // else a walk over the range.
+  std::uint32_t CountRange(const TKeyRange& range);
   // From `position`, how many entries in a row (the one there included, at most `limit`)
   // carry consecutive record numbers going forward (ascending numbers) or backward
   // (descending numbers): the read-ahead a cursor may ask of the data file.
@@ -86,6 +96,7 @@ class TIndexTree {
   TIndexPosition PositionOf(const TTreePath& path) const;
   TIndexPosition Step(const TIndexPosition& position, bool forward);
   bool KeepsCounts() const;
+  std::vector<std::uint32_t> RecordsInRange(const TKeyRange& range);
 
   TIndexFile& file_;
   std::uint8_t slot_;

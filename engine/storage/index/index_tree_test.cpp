@@ -193,15 +193,31 @@ TEST_F(IndexTreeTest, SearchesGiveOrdinalsAndStepAcrossLeaves) {
 TEST_F(IndexTreeTest, RangesCollectTheirRecordsAndRunsCountConsecutiveRecords) {
   TIndexTree tree(file_, kPrimaryIndexSlot, Comparison(kPrimaryIndexSlot));
   for (std::uint32_t record = 1; record <= 300; ++record) tree.Insert(RecordIDKey(record * 2), record);
-  TRecordsBitmap records(300);
-  tree.CollectRange(RecordIDKey(11), RecordIDKey(40), records);
-  EXPECT_EQ(records.CountSet(), 15);
-  for (std::int32_t record = 6; record <= 20; ++record) EXPECT_TRUE(records.Test(record));
-  records.ClearAll();
-  tree.CollectRange(RecordIDKey(40), RecordIDKey(11), records);
-  EXPECT_EQ(records.CountSet(), 0);
+  // Keys 2, 4, ..., 600 belong to records 1..300.
+  const struct {
+    std::uint32_t low, high;
+    bool lowInclusive, highInclusive;
+    std::int32_t first, count;
+  } cases[] = {
+      {11, 40, true, true, 6, 15},   {40, 11, true, true, 0, 0},    {10, 40, false, false, 6, 14},
+      {10, 40, true, false, 5, 15},  {10, 40, false, true, 6, 15},  {0, 600, true, true, 1, 300},
+      {600, 700, false, true, 0, 0}, {0, 1, true, true, 0, 0},      {40, 40, true, true, 20, 1},
+      {40, 40, false, true, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TKeyRange range{.low = RecordIDKey(c.low), .high = RecordIDKey(c.high), .lowInclusive = c.lowInclusive,
+                          .highInclusive = c.highInclusive};
+    TRecordsBitmap records(300);
+    tree.CollectRange(range, records);
+    EXPECT_EQ(records.CountSet(), c.count) << c.low << ".." << c.high;
+    EXPECT_EQ(tree.CountRange(range), static_cast<std::uint32_t>(c.count)) << c.low << ".." << c.high;
+    std::int32_t first = 0;
+    if (c.count > 0 && records.FindNext(first)) {
+      EXPECT_EQ(first, c.first) << c.low << ".." << c.high;
+    }
+  }
   TRecordsBitmap tooSmall(10);
-  EXPECT_EQ(EngineErrorOf([&] { tree.CollectRange(RecordIDKey(0), RecordIDKey(600), tooSmall); }),
+  EXPECT_EQ(EngineErrorOf([&] { tree.CollectRange({.low = RecordIDKey(0), .high = RecordIDKey(600)}, tooSmall); }),
             kErrIndexBuffersCorrupt);
 
   EXPECT_EQ(tree.CountRun(tree.First(), true, 16), 16U);
