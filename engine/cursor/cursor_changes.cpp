@@ -136,7 +136,7 @@ void TDataCursor::InsertRecord(std::span<std::uint8_t> record, const TInsertOpti
     TChangeScope change(*this);
     const std::uint32_t slot = WriteNewRecord(change, image, options);
     committed = true;
-    NoteRecordAdded(slot);
+    NoteRecordChanged(slot, image);
     if (options.reposition) {
       PlaceAfterChange(image, slot, false);
     } else {
@@ -251,6 +251,7 @@ void TDataCursor::UpdateRecord(std::span<std::uint8_t> record, const TUpdateOpti
     TChangeScope change(*this);
     WriteUpdatedRecord(change, image, before, slot, options);
     committed = true;
+    NoteRecordChanged(slot, image);
     EndEdit();
     if (options.unlock && lockedRecord_ == slot) ReleaseRecordLock();
     PlaceAfterChange(options.reposition ? image : before, slot, !options.reposition);
@@ -317,7 +318,7 @@ void TDataCursor::DeleteRecord(std::span<const std::uint8_t> callersCopy) {
     if (lockedRecord_ == slot) ReleaseRecordLock();
     EndEdit();
     blobs_->FreeAllBlobs();
-    NoteRecordRemoved(slot);
+    NoteRecordChanged(slot, {});
     PlaceAfterChange(stored, slot, true);
     change.Finish();
     std::vector<std::uint8_t> empty(record.size(), 0);
@@ -432,20 +433,28 @@ bool TDataCursor::StoreBlobs(std::span<std::uint8_t> image, TChangeUndo& undo) {
   return blobs_->StoreBlobs(image);
 }
 
-void TDataCursor::NoteRecordAdded(std::uint32_t slot) {
+void TDataCursor::NoteRecordChanged(std::uint32_t slot, std::span<const std::uint8_t> record) {
+  // The range's ordinals moved with the entries before them.
+  if (indexOrder_ != nullptr) indexOrder_->FindBounds();
   if (!bitmapMode_) return;
-  const auto record = static_cast<std::int32_t>(slot);
-  if (record > visibleRecords_.Size()) visibleRecords_.SetSize(record);
-  visibleRecords_.Include(record);
-}
-
-void TDataCursor::NoteRecordRemoved(std::uint32_t slot) {
-  const auto record = static_cast<std::int32_t>(slot);
-  if (bitmapMode_ && visibleRecords_.Test(record)) visibleRecords_.Exclude(record);
+  const auto number = static_cast<std::int32_t>(slot);
+  bool visible = !record.empty() && (!RangeActive() || indexOrder_->InRange(indexOrder_->Index().KeyOf(record)));
+  for (const auto& filter : filters_) {
+    if (!filter->Active()) continue;
+    filter->Note(FilterContext(), slot, record);
+    visible = visible && filter->Result().Test(number);
+  }
+  if (number > visibleRecords_.Size()) visibleRecords_.SetSize(number);
+  if (visible) {
+    visibleRecords_.Include(number);
+  } else {
+    visibleRecords_.Exclude(number);
+  }
+  if (sortedOrder_) MakeSortedKeyList();
 }
 
 void TDataCursor::PlaceAfterChange(std::span<const std::uint8_t> record, std::uint32_t slot, bool markCrack) {
-  Settle(order_->Find(order_->BookmarkOf(record, slot)), markCrack);
+  Settle(Order().Find(Order().BookmarkOf(record, slot)), markCrack);
   stamps_ = StampsNow();
 }
 

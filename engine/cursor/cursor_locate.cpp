@@ -110,10 +110,10 @@ bool TDataCursor::LocateThroughIndex(std::uint8_t slot, std::span<const TFieldVa
 }
 
 bool TDataCursor::LocateByScan(const TRecordTest& matches) {
-  for (TOrderPosition position = order_->First(); position.Valid(); position = order_->Step(position, true)) {
+  for (TOrderPosition position = Order().First(); position.Valid(); position = Order().Step(position, true)) {
     const std::vector<std::uint8_t> record = ReadRecord(position, true);
     if (!Passes(record)) {
-      order_->Forget(position);
+      Order().Forget(position);
     } else if (matches(record) && TakeRecord(position, true)) {
       return true;
     }
@@ -122,7 +122,7 @@ bool TDataCursor::LocateByScan(const TRecordTest& matches) {
 }
 
 bool TDataCursor::PlaceOn(std::uint32_t record, std::span<const std::uint8_t> image) {
-  const TOrderSeek seek = order_->Find(order_->BookmarkOf(image, record));
+  const TOrderSeek seek = Order().Find(Order().BookmarkOf(image, record));
   return seek.exact && seek.position.record == record && TakeRecord(seek.position, true);
 }
 

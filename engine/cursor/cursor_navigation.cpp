@@ -19,7 +19,7 @@ void TDataCursor::Last() {
 
 void TDataCursor::MoveToEdge(bool first) {
   crack_ = TCrack::ckNone;
-  if (!Land(first ? order_->First() : order_->Last(), first, false)) SetEmpty();
+  if (!Land(first ? Order().First() : Order().Last(), first, false)) SetEmpty();
 }
 
 std::uint16_t TDataCursor::Next(std::span<std::uint8_t> record) {
@@ -72,7 +72,7 @@ std::uint16_t TDataCursor::Advance(std::int32_t count) {
   scanning_ = continuesScan;
   const TScanFlag scanFlag{scanning_};
   lastStep_ = {};
-  const TOrderPosition target = steps == 0 ? position_ : order_->Move(position_, forward ? distance : -distance);
+  const TOrderPosition target = steps == 0 ? position_ : Order().Move(position_, forward ? distance : -distance);
   if (Land(target, forward, false)) {
     if (singleStep) lastStep_ = {.direction = count, .record = position_.record};
     return 0;
@@ -142,7 +142,7 @@ std::uint16_t TDataCursor::ReadCurrentForEdit(std::span<std::uint8_t> record) {
 std::int32_t TDataCursor::RecordNumber() {
   return Run([&]() -> std::int32_t {
     if (indexOrder_ == nullptr || StateCode() != 0) return 0;
-    return static_cast<std::int32_t>(position_.entry.ordinal);
+    return static_cast<std::int32_t>(indexOrder_->OrdinalOf(position_));
   });
 }
 
@@ -153,18 +153,22 @@ bool TDataCursor::GotoRecordNumber(std::int32_t number) {
       MarkEnd(false);
       return false;
     }
-    const TOrderPosition target = order_->AtOrdinal(static_cast<std::uint32_t>(number));
+    const TOrderPosition target = Order().AtOrdinal(static_cast<std::uint32_t>(number));
     if (!Land(target, true, false)) {
       MarkEnd(true);
       return false;
     }
     if (indexOrder_ == nullptr) return position_.record == target.record;
-    return position_.entry.ordinal == static_cast<std::uint32_t>(number);
+    return indexOrder_->OrdinalOf(position_) == static_cast<std::uint32_t>(number);
   });
 }
 
 std::int32_t TDataCursor::RecordCount() {
-  return Run([&] { return static_cast<std::int32_t>(order_->Count()); });
+  return Run([&] { return static_cast<std::int32_t>(Order().Count()); });
+}
+
+std::int32_t TDataCursor::TotalRecordCount() {
+  return Run([&] { return static_cast<std::int32_t>(LiveCount()); });
 }
 
 }  // namespace kura

@@ -7,23 +7,23 @@ namespace kura {
 
 std::size_t TDataCursor::BookmarkSize() const {
   RequireOpen();
-  return order_->BookmarkSize();
+  return Order().BookmarkSize();
 }
 
 std::vector<std::uint8_t> TDataCursor::GetBookmark() const {
   RequireOpen();
   if (!position_.Valid()) return {};
-  return order_->BookmarkOf(currentRecord_, position_.record);
+  return Order().BookmarkOf(currentRecord_, position_.record);
 }
 
 bool TDataCursor::GotoBookmark(std::span<const std::uint8_t> bookmark) {
   if (bookmark.size() != BookmarkSize()) throw std::invalid_argument("a bookmark has the bookmark size");
-  return Run([&] { return Settle(order_->Find(bookmark), false); });
+  return Run([&] { return Settle(Order().Find(bookmark), false); });
 }
 
 int TDataCursor::CompareBookmarks(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const {
   RequireOpen();
-  return order_->CompareBookmarks(a, b);
+  return Order().CompareBookmarks(a, b);
 }
 
 std::vector<std::uint8_t> TDataCursor::SearchKey(std::span<const TFieldValue> values) const {

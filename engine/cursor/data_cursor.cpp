@@ -70,6 +70,12 @@ void TDataCursor::CloseCursor() {
       cursor.autoIncFields_.clear();
       cursor.editBegun_ = false;
       cursor.table_ = nullptr;
+      cursor.sortedOrder_.reset();
+      cursor.visibleOrder_.reset();
+      cursor.filters_.clear();
+      cursor.staleFilters_.clear();
+      cursor.filterContext_.reset();
+      cursor.filterIndexes_.clear();
       cursor.order_.reset();
       cursor.indexOrder_ = nullptr;
       cursor.primaryIndex_.reset();
@@ -141,6 +147,9 @@ void TDataCursor::ReleaseRecordLock() {
 // --- Index selection ---
 
 void TDataCursor::SelectIndex(std::uint8_t slot) {
+  // The views refer to the order they were made for.
+  sortedOrder_.reset();
+  visibleOrder_.reset();
   if (slot == kNaturalOrderSlot) {
     order_ = std::make_unique<TNaturalOrder>(visibleRecords_);
     indexOrder_ = nullptr;
@@ -231,12 +240,15 @@ void TDataCursor::Refresh() {
   Run([] {});
 }
 
+TCursorOrder& TDataCursor::Order() const {
+  if (sortedOrder_) return *sortedOrder_;
+  if (visibleOrder_) return *visibleOrder_;
+  return *order_;
+}
+
 void TDataCursor::RebuildVisibleRecords() {
-  if (!bitmapMode_) return;
-  visibleRecords_.SetSize(static_cast<std::int32_t>(table_->DataFile().SlotCount()));
-  visibleRecords_.ClearAll();
-  const TKeyLayout& layout = primaryIndex_->Layout();
-  primaryIndex_->Tree().CollectRange(layout.LowestKey(), layout.HighestKey(), visibleRecords_);
+  if (indexOrder_ != nullptr) indexOrder_->FindBounds();
+  EvaluateFilters(true);
 }
 
 void TDataCursor::Resynchronise() {
@@ -244,7 +256,7 @@ void TDataCursor::Resynchronise() {
   if (bof_ || eof_) return;
   // A crack left by an earlier resynchronisation stays while its record is there.
   const TCrack crack = crack_;
-  if (Settle(order_->Find(order_->BookmarkOf(currentRecord_, position_.record)), true)) crack_ = crack;
+  if (Settle(Order().Find(Order().BookmarkOf(currentRecord_, position_.record)), true)) crack_ = crack;
 }
 
 // --- Landing on records ---
@@ -277,7 +289,7 @@ std::vector<std::uint8_t> TDataCursor::ReadRecord(const TOrderPosition& position
   const bool missing = position.record <= dataFile.SlotCount() && dataFile.CachedBuffer(position.record) == nullptr;
   TReadAhead readAhead{};
   if (missing) {
-    const std::uint32_t run = order_->ReadAheadRun(position, forward, dataFile.ReadAheadLimit());
+    const std::uint32_t run = Order().ReadAheadRun(position, forward, dataFile.ReadAheadLimit());
     if (run > 1) {
       readAhead = {.direction = forward ? TReadDirection::rdForward : TReadDirection::rdBackward, .count = run};
       ++readAhead_.batches;
@@ -290,7 +302,7 @@ std::vector<std::uint8_t> TDataCursor::ReadRecord(const TOrderPosition& position
     // operation (or the session checks strictly): the records the scan reaches next come
     // with it, instead of each paying for its own check.
     const std::uint32_t preloaded =
-        dataFile.Preload(order_->ScanAhead(position, forward, dataFile.ReadAheadLimit()));
+        dataFile.Preload(Order().ScanAhead(position, forward, dataFile.ReadAheadLimit()));
     if (preloaded > 0) {
       ++readAhead_.batches;
       readAhead_.records += preloaded;
@@ -301,9 +313,17 @@ std::vector<std::uint8_t> TDataCursor::ReadRecord(const TOrderPosition& position
 
 bool TDataCursor::Passes(std::span<const std::uint8_t> record) { return !IsDeletedSlot(record); }
 
+bool TDataCursor::Shows(std::span<const std::uint8_t> record, std::uint32_t slot) {
+  if (!Passes(record)) return false;
+  if (RangeActive() && !indexOrder_->InRange(indexOrder_->Index().KeyOf(record))) return false;
+  return std::ranges::all_of(filters_, [&](const std::unique_ptr<TFilter>& filter) {
+    return !filter->Active() || filter->Passes(FilterContext(), record, slot);
+  });
+}
+
 bool TDataCursor::TakeRecord(const TOrderPosition& position, bool forward) {
   std::vector<std::uint8_t> record = ReadRecord(position, forward);
-  if (!Passes(record)) return false;
+  if (!Shows(record, position.record)) return false;
   currentRecord_ = std::move(record);
   position_ = position;
   bof_ = false;
@@ -315,13 +335,13 @@ bool TDataCursor::TakeRecord(const TOrderPosition& position, bool forward) {
 std::optional<bool> TDataCursor::Land(const TOrderPosition& candidate, bool forward, bool reverse) {
   TOrderPosition position = candidate;
   for (bool direction = forward;;) {
-    for (; position.Valid(); position = order_->Step(position, direction)) {
+    for (; position.Valid(); position = Order().Step(position, direction)) {
       if (TakeRecord(position, direction)) return direction;
-      order_->Forget(position);
+      Order().Forget(position);
     }
     if (!reverse || direction != forward || !candidate.Valid()) return std::nullopt;
     direction = !forward;
-    position = order_->Step(candidate, direction);
+    position = Order().Step(candidate, direction);
   }
 }
 

@@ -16,7 +16,9 @@
 #include "engine/common/safe_object.h"
 #include "engine/cursor/change_hooks.h"
 #include "engine/cursor/change_undo.h"
+#include "engine/cursor/cursor_filter.h"
 #include "engine/cursor/cursor_order.h"
+#include "engine/cursor/filter_table.h"
 #include "engine/storage/tables/table_definition.h"
 #include "engine/cursor/index_order.h"
 #include "engine/cursor/table_index.h"
@@ -85,7 +87,7 @@ struct TReadAheadStatistics {
 //
 // Record buffers passed in are record images of RecordSize() bytes. Used by one thread at
 // a time; handed out as a handle (TSafeObject).
-class TDataCursor : public TSafeObject, private TDirectoryClient {
+class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilterTable {
  public:
   // Active index slots besides 0 (primary) and 1..30 (secondary).
   static constexpr std::uint8_t kNaturalOrderSlot = 255;
@@ -111,7 +113,7 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   TDataDirectory& Directory() const noexcept { return directory_; }
   // Open cursors only (std::logic_error otherwise).
   TDataTable& Table() const;
-  const TRecordFields& Fields() const;
+  const TRecordFields& Fields() const override;
   const std::string& TableName() const noexcept { return tableName_; }
   bool Exclusive() const noexcept { return mode_.exclusive; }
   // Opened read-only, or the table's files could only be opened for reading.
@@ -152,10 +154,14 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   // The ordinal of the current entry in the active index (1-based); 0 in natural order,
   // in an index without subtree counts and without a current record.
   std::int32_t RecordNumber();
-  // Index order: the record with that ordinal; natural order: the n-th visible record.
-  // Below 1 the cursor goes to BOF, beyond the last to EOF. Returns whether it got there.
+  // Index order: the visible record with that ordinal (RecordNumber), else the next
+  // visible one; natural order: the n-th visible record. Below 1 the cursor goes to BOF,
+  // beyond the last to EOF. Returns whether it got there.
   bool GotoRecordNumber(std::int32_t number);
+  // The records the cursor shows: within the range and passing every active filter.
   std::int32_t RecordCount();
+  // The records of the table, whatever the range and filters.
+  std::int32_t TotalRecordCount();
   // The record slot of the current record; 0 when empty.
   std::uint32_t PhysicalRecord() const noexcept { return position_.record; }
 
@@ -188,6 +194,43 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   // is used when there is one. Not found: the cursor stays where it was.
   bool Locate(std::span<const std::uint16_t> fieldNumbers, std::span<const TFieldValue> values,
               bool caseInsensitive = false, bool partial = false);
+
+  // --- Ranges and filters (cursor_range.cpp, cursor_filters.cpp)
+  //
+  // Every change of them keeps the current record while it stays visible.
+
+  // Limits an index order to the keys from the start values to the end values of the
+  // first key fields (one value per field in key order): key fields after the values, and
+  // the RecordID suffix of a non-unique index, take the lowest bytes at the start and the
+  // highest at the end. Without start (end) values the range is open at that side. More
+  // values than key fields, or natural order, is a caller error (std::logic_error).
+  void SetRange(std::span<const TFieldValue> startValues, std::span<const TFieldValue> endValues);
+  // The same with both keys given whole (key size bytes each).
+  void SetRangeKeys(std::span<const std::uint8_t> low, std::span<const std::uint8_t> high);
+  void CancelRange();
+  bool RangeActive() const noexcept { return indexOrder_ != nullptr && indexOrder_->Range().has_value(); }
+
+  // Adds an inactive filter (9482 past 64): a Boolean expression over the table's fields
+  // (10051 with the parser's or checker's message, line and column), optimised through the
+  // table's indexes (with estimates of records and costs when asked), or a callback. A late
+  // filter comes after every other one and, unless an index answers it fully, tests only
+  // the records the active filters before it kept. The filter lives until RemoveFilter or
+  // the cursor closes.
+  TFilter& AddFilter(std::string_view expression, const TFilterOptions& options = {}, bool late = false,
+                     bool estimate = false);
+  TFilter& AddFilter(TFilterCallback callback, bool late = false);
+  // Null for every filter; a filter of another cursor, or one removed, raises 10050.
+  void RemoveFilter(TFilter* filter);
+  // Activation evaluates the filter (its result is kept while it is inactive).
+  void ActivateFilter(TFilter* filter);
+  void DeactivateFilter(TFilter* filter);
+  std::size_t FilterCount() const noexcept { return filters_.size(); }
+  // Navigation is driven by the set of visible records: a filter is active, or natural order.
+  bool BitmapMode() const noexcept { return bitmapMode_; }
+  // The visible records are few enough that moves walk a sorted list of their keys.
+  bool SortedKeyListActive() const noexcept { return sortedOrder_ != nullptr; }
+  // Seconds the last activation spent evaluating filters.
+  double FilterTime() const noexcept { return filterTime_; }
 
   // Re-reads the table's headers now and resynchronises.
   void Refresh();
@@ -333,10 +376,15 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   // --- Synchronisation (data_cursor.cpp)
 
   bool DetectsChanges() const noexcept { return !mode_.exclusive && !readOnlyFiles_; }
+  // The order moves follow: the sorted key list, the index seen through the visible
+  // records, or the plain order.
+  TCursorOrder& Order() const;
   TChangeStamps StampsNow() const;
   // Compares the stamps: when they moved, the visible records are rebuilt and the position
   // resynchronised.
   void Synchronise();
+  // The range's bounds, every active filter's result, the visible records and the sorted
+  // key list made again from the table as it is now.
   void RebuildVisibleRecords();
   void Resynchronise();
   void SelectIndex(std::uint8_t slot);
@@ -351,8 +399,10 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   // The record at a position of the order, the order's run of following slots read with it
   // when the record is not cached; during a scan also the records the order reaches next.
   std::vector<std::uint8_t> ReadRecord(const TOrderPosition& position, bool forward);
-  // The record check: a record that is no longer live fails it.
+  // A record that is no longer live.
   static bool Passes(std::span<const std::uint8_t> record);
+  // The record check: live, within the range and passing every active filter.
+  bool Shows(std::span<const std::uint8_t> record, std::uint32_t slot);
   // Reads the record at `position` and makes it current when it passes the check.
   bool TakeRecord(const TOrderPosition& position, bool forward);
   // From `candidate` on in the direction, the first record that passes the check becomes
@@ -423,9 +473,9 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   // Writes the record's changed BLOB images; returns whether the BLOB file changed.
   bool StoreBlobs(std::span<std::uint8_t> image, TChangeUndo& undo);
   TBufferPin PinSlot(std::uint32_t slot);
-  // The natural order's visible records follow a record added or removed.
-  void NoteRecordAdded(std::uint32_t slot);
-  void NoteRecordRemoved(std::uint32_t slot);
+  // The visible records and the filters' results follow a record this cursor wrote
+  // (`record` empty: deleted).
+  void NoteRecordChanged(std::uint32_t slot, std::span<const std::uint8_t> record);
   // After a change: on `record` (or, with `markCrack`, at its place when it is gone), the
   // change stamps taken.
   void PlaceAfterChange(std::span<const std::uint8_t> record, std::uint32_t slot, bool markCrack);
@@ -436,6 +486,24 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   // current record.
   std::vector<std::uint8_t> EditBase() const;
   void EndEdit() noexcept;
+
+  // --- Filters (cursor_filters.cpp)
+
+  std::vector<std::unique_ptr<TFilter>>::iterator FindFilter(const TFilter* filter);
+  TFilter& InsertFilter(std::unique_ptr<TFilter> filter);
+  TFilterContext& FilterContext();
+  // Evaluates the active filters whose results are out of date, then makes the visible set.
+  void EvaluateFilters(bool all);
+  void MakeSortedKeyList();
+  void SelectVisibleOrder();
+
+  // What filters read of the table (TFilterTable).
+  std::span<const std::unique_ptr<TTableIndex>> Indexes() override;
+  std::int32_t SlotCount() override;
+  void CollectLive(TRecordsBitmap& records) override;
+  std::uint32_t LiveCount() override;
+  std::span<const std::uint8_t> ReadCandidate(std::uint32_t slot, const TRecordsBitmap& candidates) override;
+  std::string ReadMemo(std::uint16_t fieldNumber, std::span<const std::uint8_t> record) override;
 
   // --- Locate (cursor_locate.cpp)
 
@@ -487,9 +555,18 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
   bool bof_ = true;
   bool eof_ = true;
   TCrack crack_ = TCrack::ckNone;
-  // Navigation is driven by the visible-records set (natural order).
+  // Navigation is driven by the visible-records set (natural order, or an active filter).
   bool bitmapMode_ = false;
   TRecordsBitmap visibleRecords_;
+  std::unique_ptr<TCursorOrder> visibleOrder_;
+  std::unique_ptr<TCursorOrder> sortedOrder_;
+  std::vector<std::unique_ptr<TFilter>> filters_;
+  // Filters whose results must be evaluated again before they are used.
+  std::vector<const TFilter*> staleFilters_;
+  std::unique_ptr<TFilterContext> filterContext_;
+  std::vector<std::unique_ptr<TTableIndex>> filterIndexes_;
+  std::vector<std::uint8_t> candidateRecord_;
+  double filterTime_ = 0;
 
   TReadAheadStatistics readAhead_{};
   // The last single step (+1, -1, 0 for none) and the record it reached: a step that

@@ -21,25 +21,13 @@ bool IsTextConstant(const TExpToken& node) {
   return node.kind == TNodeKind::nkConstant && node.dataType == kTypeString && !node.isNull;
 }
 
-// Whether a sub-tree reads no column and gives the same value whenever it is evaluated.
-bool IsFixed(const TExpToken& node) {
-  if (node.kind == TNodeKind::nkColumn) return false;
-  if (node.kind == TNodeKind::nkFunction && (node.op == TExpOperator::eoRand || node.op == TExpOperator::eoCurrentGuid)) {
-    return false;
-  }
-  if (node.op == TExpOperator::eoInSubQuery || node.op == TExpOperator::eoNotInSubQuery) return false;
-  if (node.left && !IsFixed(*node.left)) return false;
-  if (node.right && !IsFixed(*node.right)) return false;
-  return std::ranges::all_of(node.arguments, [](const auto& argument) { return IsFixed(*argument); });
-}
-
 class TFilterRewriter {
  public:
   TFilterRewriter(TExpressionEvaluator& evaluator, const TFilterRewriteOptions& options)
       : evaluator_(evaluator), options_(options) {}
 
   void Rewrite(std::unique_ptr<TExpToken>& node, bool keepCaseFunction) {
-    if (node->kind != TNodeKind::nkConstant && IsFixed(*node) && !(keepCaseFunction && IsCaseFunction(*node))) {
+    if (node->kind != TNodeKind::nkConstant && IsFixedTree(*node) && !(keepCaseFunction && IsCaseFunction(*node))) {
       Fold(*node);
       return;
     }
@@ -134,6 +122,17 @@ class TFilterRewriter {
 };
 
 }  // namespace
+
+bool IsFixedTree(const TExpToken& node) {
+  if (node.kind == TNodeKind::nkColumn) return false;
+  if (node.kind == TNodeKind::nkFunction && (node.op == TExpOperator::eoRand || node.op == TExpOperator::eoCurrentGuid)) {
+    return false;
+  }
+  if (node.op == TExpOperator::eoInSubQuery || node.op == TExpOperator::eoNotInSubQuery) return false;
+  if (node.left && !IsFixedTree(*node.left)) return false;
+  if (node.right && !IsFixedTree(*node.right)) return false;
+  return std::ranges::all_of(node.arguments, [](const auto& argument) { return IsFixedTree(*argument); });
+}
 
 std::unique_ptr<TExpToken> RewriteFilter(const TExpToken& filter, TExpressionEvaluator& evaluator,
                                          const TFilterRewriteOptions& options) {

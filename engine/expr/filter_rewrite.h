@@ -17,6 +17,10 @@ struct TFilterRewriteOptions {
   bool caseInsensitive = false;
 };
 
+// Whether a sub-tree reads no column and gives the same value whenever it is evaluated
+// (no RAND, CURRENT_GUID or sub-query).
+bool IsFixedTree(const TExpToken& node);
+
 // A rewritten copy of `filter` (which stays as it is). Sub-trees without columns are
 // evaluated once by `evaluator` and become constants, except RAND and CURRENT_GUID, which
 // give a new value each time, sub-queries, and UPPER and LOWER compared with each other.

@@ -1,0 +1,212 @@
+// Filters of a cursor: adding, removing, activating them, the visible records they leave
+// and the sorted key list of a few visible records; what filters read of the table.
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "engine/common/engine_error_codes.h"
+#include "engine/cursor/data_cursor.h"
+#include "engine/cursor/natural_order.h"
+#include "engine/cursor/record_columns.h"
+#include "engine/cursor/sorted_key_order.h"
+#include "engine/cursor/visible_order.h"
+#include "engine/expr/expression_parser.h"
+#include "engine/expr/expression_verifier.h"
+#include "engine/expr/filter_rewrite.h"
+#include "engine/storage/formats/record_layout.h"
+#include "engine/storage/tables/data_session.h"
+
+namespace kura {
+namespace {
+
+constexpr std::size_t kMaxFilters = 64;
+constexpr const char* kFilterStatement = "filter expression";
+
+}  // namespace
+
+TFilterContext& TDataCursor::FilterContext() {
+  if (!filterContext_) filterContext_ = std::make_unique<TFilterContext>(static_cast<TFilterTable&>(*this), directory_.Engine().Errors());
+  return *filterContext_;
+}
+
+TFilter& TDataCursor::AddFilter(std::string_view expression, const TFilterOptions& options, bool late,
+                                bool estimate) {
+  RequireOpen();
+  if (filters_.size() >= kMaxFilters) Raise(kErrTooManyFilters);
+  TEngineErrors& errors = directory_.Engine().Errors();
+  TExpressionParser parser(errors, kErrFilterError, kFilterStatement);
+  parser.SetNames(directory_.DirectoryPath(), table_->TableName());
+  parser.Load(expression);
+  parser.NextToken();
+  std::unique_ptr<TExpToken> tree = parser.ParseExpression(kFilterFlags);
+  if (!parser.AtEnd()) parser.RaiseInvalidExpression();
+  TExpressionVerifier verifier(errors, kErrFilterError, kFilterStatement);
+  verifier.SetNames(directory_.DirectoryPath(), table_->TableName());
+  verifier.SetResolver([&](TExpToken& column) { return ResolveRecordColumn(*fields_, column); });
+  verifier.Verify(tree, true, false);
+  TFilterContext& context = FilterContext();
+  auto filter = std::make_unique<TFilter>(
+      RewriteFilter(*tree, context.Evaluator(),
+                    {.partialCompare = options.partialCompare, .caseInsensitive = options.caseInsensitive}),
+      late);
+  Run([&] { filter->Plan(context, estimate); });
+  return InsertFilter(std::move(filter));
+}
+
+TFilter& TDataCursor::AddFilter(TFilterCallback callback, bool late) {
+  RequireOpen();
+  if (filters_.size() >= kMaxFilters) Raise(kErrTooManyFilters);
+  if (!callback) Raise(kErrFilterError);
+  return InsertFilter(std::make_unique<TFilter>(std::move(callback), late));
+}
+
+TFilter& TDataCursor::InsertFilter(std::unique_ptr<TFilter> filter) {
+  // Late filters stay behind the others.
+  const auto place = filter->Late() ? filters_.end()
+                                    : std::ranges::find_if(filters_, [](const auto& f) { return f->Late(); });
+  return **filters_.insert(place, std::move(filter));
+}
+
+std::vector<std::unique_ptr<TFilter>>::iterator TDataCursor::FindFilter(const TFilter* filter) {
+  RequireOpen();
+  const auto found = std::ranges::find_if(filters_, [&](const auto& f) { return f.get() == filter; });
+  if (found == filters_.end()) Raise(kErrInvalidFilterHandle);
+  return found;
+}
+
+void TDataCursor::RemoveFilter(TFilter* filter) {
+  if (filter == nullptr) {
+    RequireOpen();
+    filters_.clear();
+  } else {
+    filters_.erase(FindFilter(filter));
+  }
+  staleFilters_.clear();
+  Run([&] {
+    RebuildVisibleRecords();
+    Resynchronise();
+  });
+}
+
+void TDataCursor::ActivateFilter(TFilter* filter) {
+  if (filter != nullptr) FindFilter(filter);
+  RequireOpen();
+  for (const auto& each : filters_) {
+    if (filter != nullptr && each.get() != filter) continue;
+    each->SetActive(true);
+    staleFilters_.push_back(each.get());
+  }
+  Run([&] {
+    EvaluateFilters(false);
+    Resynchronise();
+  });
+}
+
+void TDataCursor::DeactivateFilter(TFilter* filter) {
+  if (filter != nullptr) FindFilter(filter);
+  RequireOpen();
+  for (const auto& each : filters_) {
+    if (filter == nullptr || each.get() == filter) each->SetActive(false);
+  }
+  Run([&] {
+    // Late filters tested only what the others kept: theirs change with them.
+    RebuildVisibleRecords();
+    Resynchronise();
+  });
+}
+
+void TDataCursor::EvaluateFilters(bool all) {
+  const bool anyActive = std::ranges::any_of(filters_, [](const auto& f) { return f->Active(); });
+  bitmapMode_ = indexOrder_ == nullptr || anyActive;
+  sortedOrder_.reset();
+  visibleOrder_.reset();
+  if (!bitmapMode_) {
+    staleFilters_.clear();
+    return;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  TRecordsBitmap start(SlotCount());
+  if (RangeActive()) {
+    indexOrder_->Index().Tree().CollectRange(*indexOrder_->Range(), start);
+  } else {
+    CollectLive(start);
+  }
+  TRecordsBitmap passed = start;
+  bool earlierEvaluated = false;
+  for (const auto& filter : filters_) {
+    if (!filter->Active()) continue;
+    const bool narrowsPassed = filter->Late() && filter->Level() != TOptimizeLevel::olFull;
+    if (all || std::ranges::find(staleFilters_, filter.get()) != staleFilters_.end() ||
+        (narrowsPassed && earlierEvaluated)) {
+      filter->Evaluate(FilterContext(), narrowsPassed ? passed : start);
+      earlierEvaluated = true;
+    }
+    passed.IntersectWith(filter->Result());
+  }
+  staleFilters_.clear();
+  visibleRecords_.Assign(passed);
+  filterTime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  SelectVisibleOrder();
+}
+
+void TDataCursor::SelectVisibleOrder() {
+  if (indexOrder_ == nullptr) return;
+  visibleOrder_ = std::make_unique<TVisibleOrder>(*indexOrder_, visibleRecords_);
+  MakeSortedKeyList();
+}
+
+void TDataCursor::MakeSortedKeyList() {
+  sortedOrder_.reset();
+  const std::uint32_t total = LiveCount();
+  const auto visible = static_cast<std::uint64_t>(visibleRecords_.CountSet());
+  const std::uint64_t threshold = directory_.Engine().TableFilterIndexThreshhold();
+  if (RangeActive() || total == 0 || visible * 100 > threshold * total) return;
+  std::vector<TSortedKeyOrder::TEntry> entries;
+  for (std::int32_t slot = 0; visibleRecords_.FindNext(slot);) {
+    const auto record = static_cast<std::uint32_t>(slot);
+    entries.push_back({.key = indexOrder_->Index().KeyOf(ReadSlot(record, {})), .record = record});
+  }
+  sortedOrder_ = std::make_unique<TSortedKeyOrder>(*indexOrder_, std::move(entries));
+}
+
+// --- What filters read of the table ---
+
+std::span<const std::unique_ptr<TTableIndex>> TDataCursor::Indexes() {
+  const std::size_t count = table_->IndexFile().SecondaryIndexCount() + 1u;
+  if (filterIndexes_.size() != count) {
+    filterIndexes_.clear();
+    for (std::size_t slot = 0; slot < count; ++slot) {
+      filterIndexes_.push_back(std::make_unique<TTableIndex>(*table_, *fields_, static_cast<std::uint8_t>(slot)));
+    }
+  }
+  return filterIndexes_;
+}
+
+std::int32_t TDataCursor::SlotCount() { return static_cast<std::int32_t>(table_->DataFile().SlotCount()); }
+
+void TDataCursor::CollectLive(TRecordsBitmap& records) {
+  const TKeyLayout& layout = primaryIndex_->Layout();
+  primaryIndex_->Tree().CollectRange({.low = layout.LowestKey(), .high = layout.HighestKey()}, records);
+}
+
+std::uint32_t TDataCursor::LiveCount() { return table_->Header().recordCount; }
+
+std::span<const std::uint8_t> TDataCursor::ReadCandidate(std::uint32_t slot, const TRecordsBitmap& candidates) {
+  TDataFile& dataFile = table_->DataFile();
+  TReadAhead readAhead{};
+  if (dataFile.CachedBuffer(slot) == nullptr) {
+    // The candidates that follow come with the same request while they lie close together.
+    const std::uint32_t run = ReadAheadRunOf(candidates, slot, true, dataFile.ReadAheadLimit());
+    if (run > 1) readAhead = {.direction = TReadDirection::rdForward, .count = run};
+  }
+  candidateRecord_ = ReadSlot(slot, readAhead);
+  if (!Passes(candidateRecord_)) return {};
+  return candidateRecord_;
+}
+
+std::string TDataCursor::ReadMemo(std::uint16_t fieldNumber, std::span<const std::uint8_t> record) {
+  const TBytes bytes = ReadBlobValue(fieldNumber, record);
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace kura

@@ -1,0 +1,18 @@
+#include "engine/cursor/filter_context.h"
+
+namespace kura {
+
+TFilterContext::TFilterContext(TFilterTable& table, TEngineErrors& errors) : table_(table), evaluator_(errors) {
+  evaluator_.SetLocale(table.Fields().LocaleId());
+  readMemo_ = [this](std::uint16_t field, std::span<const std::uint8_t> record) {
+    return table_.ReadMemo(field, record);
+  };
+  evaluator_.SetRowSource([this](TExpToken& column) { LoadRecordColumn(table_.Fields(), row_, column, readMemo_); });
+}
+
+bool TFilterContext::IsTrue(TExpToken& root, std::span<const std::uint8_t> record) {
+  row_ = record;
+  return evaluator_.IsTrue(root);
+}
+
+}  // namespace kura

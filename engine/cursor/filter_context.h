@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/common/engine_errors.h"
+#include "engine/cursor/filter_table.h"
+#include "engine/cursor/record_columns.h"
+#include "engine/expr/expression_evaluator.h"
+
+namespace kura {
+
+// Evaluation of filter expressions over the records of one table: the evaluator whose
+// columns read the record under test.
+class TFilterContext {
+ public:
+  // `table` must outlive the context; texts compare in the table's locale.
+  TFilterContext(TFilterTable& table, TEngineErrors& errors);
+  TFilterContext(const TFilterContext&) = delete;
+  TFilterContext& operator=(const TFilterContext&) = delete;
+
+  TFilterTable& Table() noexcept { return table_; }
+  TExpressionEvaluator& Evaluator() noexcept { return evaluator_; }
+  // Evaluates a checked Boolean tree with `record` as the row: true only for a true value.
+  bool IsTrue(TExpToken& root, std::span<const std::uint8_t> record);
+
+ private:
+  TFilterTable& table_;
+  TExpressionEvaluator evaluator_;
+  TMemoReader readMemo_;
+  std::span<const std::uint8_t> row_;
+};
+
+}  // namespace kura
