@@ -185,8 +185,9 @@ std::span<const std::unique_ptr<TTableIndex>> TDataCursor::Indexes() {
 std::int32_t TDataCursor::SlotCount() { return static_cast<std::int32_t>(table_->DataFile().SlotCount()); }
 
 void TDataCursor::CollectLive(TRecordsBitmap& records) {
-  const TKeyLayout& layout = primaryIndex_->Layout();
-  primaryIndex_->Tree().CollectRange({.low = layout.LowestKey(), .high = layout.HighestKey()}, records);
+  TTableIndex& primary = *Indexes().front();
+  const TKeyLayout& layout = primary.Layout();
+  primary.Tree().CollectRange({.low = layout.LowestKey(), .high = layout.HighestKey()}, records);
 }
 
 std::uint32_t TDataCursor::LiveCount() { return table_->Header().recordCount; }
