@@ -161,11 +161,23 @@ TEST_F(CursorFilterTest, RangesOnCompoundDescendingAndOpenKeys) {
   cursor.SetRange(std::vector<TFieldValue>{std::string("P010"), std::int64_t{0}},
                   std::vector<TFieldValue>{std::string("P011"), std::int64_t{6}});
   EXPECT_EQ(Names(cursor), names(10, 11));
+  // Records this cursor adds count when they fall inside the range.
+  cursor.SetRange(p010, p019);
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  for (const char* added : {"P0155", "Q"}) {
+    cursor.InitNewRecord(record);
+    cursor.Fields().SetField(kNameField, record, std::string(added));
+    cursor.Fields().SetField(kCountField, record, std::int64_t{1});
+    cursor.InsertRecord(record);
+  }
+  EXPECT_EQ(cursor.RecordCount(), 11);
+  EXPECT_EQ(Names(cursor)[6], "P0155");
   cursor.CancelRange();
-  EXPECT_EQ(cursor.RecordCount(), 300);
+  EXPECT_EQ(cursor.RecordCount(), 302);
 
   // Descending: the range runs from the larger value to the smaller.
   cursor.SetIndexByName("CountDown");
+  EXPECT_FALSE(cursor.RangeActive());
   cursor.SetRange(std::vector<TFieldValue>{std::int64_t{5}}, std::vector<TFieldValue>{std::int64_t{4}});
   std::vector<std::int32_t> counts;
   for (const TPerson& person : Walk(cursor, true)) counts.push_back(person.count);
@@ -211,6 +223,24 @@ TEST_F(CursorFilterTest, FewVisibleRecordsAreWalkedThroughASortedKeyList) {
   TFilter& half = cursor.AddFilter("[Count] < 3");
   cursor.ActivateFilter(&half);
   EXPECT_FALSE(cursor.SortedKeyListActive());
+}
+
+TEST_F(CursorFilterTest, NaturalOrderShowsOnlyWhatItsFiltersKeep) {
+  const std::vector<TStored> stored = Fill(SamplePeople(70));
+  TDataCursor cursor(database_);
+  OpenIn(cursor, "natural");
+  TFilter& filter = cursor.AddFilter("[Count] = 3 OR Name = 'P001'");
+  cursor.ActivateFilter(&filter);
+  std::vector<std::string> expected;
+  for (const TStored& entry : stored) {
+    if (entry.person.count == 3 || entry.person.name == "P001") expected.push_back(entry.person.name);
+  }
+  EXPECT_EQ(Names(cursor), expected);
+  EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(expected.size()));
+  EXPECT_TRUE(cursor.GotoRecordNumber(2));
+  EXPECT_EQ(Current(cursor).name, expected[1]);
+  cursor.RemoveFilter(&filter);
+  EXPECT_EQ(cursor.RecordCount(), 70);
 }
 
 TEST_F(CursorFilterTest, FilterLimitsHandlesAndErrors) {
@@ -264,6 +294,11 @@ TEST_F(CursorFilterTest, CountsLateAndCallbackFiltersAndOwnChanges) {
   EXPECT_EQ(tested, 11);
   const std::vector<std::string> tokyo = Names(cursor);
   EXPECT_EQ(cursor.RecordCount(), static_cast<std::int32_t>(tokyo.size()));
+  // Without the filter before it, the late one tests every record again.
+  cursor.DeactivateFilter(&three);
+  EXPECT_EQ(cursor.RecordCount(), 14);
+  cursor.ActivateFilter(&three);
+  EXPECT_EQ(Names(cursor), tokyo);
   cursor.DeactivateFilter(&callback);
   EXPECT_EQ(cursor.RecordCount(), 10);
 

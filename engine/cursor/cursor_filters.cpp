@@ -81,9 +81,17 @@ void TDataCursor::RemoveFilter(TFilter* filter) {
   } else {
     filters_.erase(FindFilter(filter));
   }
+  UpdateAfterFilterChange();
+}
+
+void TDataCursor::UpdateAfterFilterChange() {
+  // Late filters tested only what the filters before them kept: theirs change with them.
   staleFilters_.clear();
+  for (const auto& filter : filters_) {
+    if (filter->Late() && filter->Level() != TOptimizeLevel::olFull) staleFilters_.push_back(filter.get());
+  }
   Run([&] {
-    RebuildVisibleRecords();
+    EvaluateFilters(false);
     Resynchronise();
   });
 }
@@ -108,11 +116,7 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
   for (const auto& each : filters_) {
     if (filter == nullptr || each.get() == filter) each->SetActive(false);
   }
-  Run([&] {
-    // Late filters tested only what the others kept: theirs change with them.
-    RebuildVisibleRecords();
-    Resynchronise();
-  });
+  UpdateAfterFilterChange();
 }
 
 void TDataCursor::EvaluateFilters(bool all) {

@@ -491,6 +491,8 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
 
   std::vector<std::unique_ptr<TFilter>>::iterator FindFilter(const TFilter* filter);
   TFilter& InsertFilter(std::unique_ptr<TFilter> filter);
+  // After a filter left the active ones: the visible records without it.
+  void UpdateAfterFilterChange();
   TFilterContext& FilterContext();
   // Evaluates the active filters whose results are out of date, then makes the visible set.
   void EvaluateFilters(bool all);

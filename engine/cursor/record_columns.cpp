@@ -52,7 +52,7 @@ void LoadRecordColumn(const TRecordFields& fields, std::span<const std::uint8_t>
     return;
   }
   const std::size_t start = field.offset + (pseudo ? 0 : 1);
-  column.SetValueCapacity(field.physicalSize);
+  if (column.ValueCapacity() < field.physicalSize) column.SetValueCapacity(field.physicalSize);
   const std::span<const std::uint8_t> bytes = record.subspan(start, field.physicalSize);
   std::ranges::copy(bytes, column.Value().begin());
   column.isNull = false;
