@@ -15,16 +15,19 @@ namespace {
 
 using storage_test::THelperProcess;
 
-// "People" with a descending index on Count ("CountDown"), 300 sample people and five
-// more whose Count is null.
+// "People" with descending indexes on Count ("CountDown") and, case-sensitive, on City
+// ("CityDown"), 300 sample people and five more whose Count is null.
 class CursorFilterTest : public CursorTest {
  protected:
   void SetUp() override {
     TTableDefinition definition = PeopleDefinition();
     const TIndexField countDown[] = {{.number = kCountField, .descending = true}, {.number = kNameField}};
-    definition.secondaryIndexes.push_back(MakeIndexDescriptor("CountDown", countDown, true, false,
-                                                              TIndexCompression::icNone,
-                                                              definition.parameters.fields));
+    const TIndexField cityDown[] = {{.number = kCityField, .descending = true}, {.number = kNameField}};
+    for (const auto& [name, fields] : {std::pair{"CountDown", std::span<const TIndexField>(countDown)},
+                                       std::pair{"CityDown", std::span<const TIndexField>(cityDown)}}) {
+      definition.secondaryIndexes.push_back(
+          MakeIndexDescriptor(name, fields, true, false, TIndexCompression::icNone, definition.parameters.fields));
+    }
     database_.CloseTable(database_.CreateTable(kPeople, definition));
   }
 
@@ -102,14 +105,21 @@ TEST_F(CursorFilterTest, IndexedConditionsGiveWhatRecordByRecordEvaluationGives)
       {"Name LIKE 'P02%'", TOptimizeLevel::olFull, false},
       {"Name < 'P0100000000000000000000'", TOptimizeLevel::olNone, false},
       {"UPPER(City) = UPPER('tokyo')", TOptimizeLevel::olFull, false},
-      {"City = 'Tokyo'", TOptimizeLevel::olNone, false},
+      {"City = 'Tokyo'", TOptimizeLevel::olFull, false},
+      {"City < 'Tokyo'", TOptimizeLevel::olFull, false},
+      {"City >= 'Sapporo'", TOptimizeLevel::olFull, false},
+      {"City <> 'Tokyo'", TOptimizeLevel::olFull, false},
+      {"City BETWEEN 'KYOTO' AND 'Tokyo'", TOptimizeLevel::olFull, false},
+      {"City = 'Tok*'", TOptimizeLevel::olFull, false},
+      {"City <> 'Tok*'", TOptimizeLevel::olPartial, false},
       {"City = 'TOKYO'", TOptimizeLevel::olFull, true},
       {"UPPER(Name) = UPPER('p010')", TOptimizeLevel::olNone, false},
       {"NOT ([Count] = 3)", TOptimizeLevel::olPartial, false},
-      {"[Count] = 3 AND City = 'osaka'", TOptimizeLevel::olPartial, false},
-      {"City = 'osaka' AND [Count] >= 3 AND Name < 'P150'", TOptimizeLevel::olPartial, false},
+      {"[Count] = 3 AND City + '' = 'osaka'", TOptimizeLevel::olPartial, false},
+      {"City = 'osaka' AND [Count] >= 3 AND Name < 'P150'", TOptimizeLevel::olFull, false},
+      {"City + '' = 'osaka' AND [Count] >= 3 AND Name < 'P150'", TOptimizeLevel::olPartial, false},
       {"[Count] = 1 OR [Count] = 2", TOptimizeLevel::olFull, false},
-      {"[Count] = 1 OR City = 'osaka'", TOptimizeLevel::olNone, false},
+      {"[Count] = 1 OR City + '' = 'osaka'", TOptimizeLevel::olNone, false},
       {"[Count] + 1 = 4", TOptimizeLevel::olNone, false},
       {"1 = 1", TOptimizeLevel::olFull, false},
   };
@@ -129,6 +139,28 @@ TEST_F(CursorFilterTest, IndexedConditionsGiveWhatRecordByRecordEvaluationGives)
   EXPECT_EQ(Filtered("[Count] <> 3").first.size(), 305U - 43U);
   EXPECT_EQ(Filtered("[Count] < 1").first.size(), 43U);
   EXPECT_EQ(Filtered("Name = 'P01*'").first.size(), 10U);
+}
+
+// The condition an index answers best, and with estimates the one that keeps the fewest
+// records, is evaluated first.
+TEST_F(CursorFilterTest, AndChainsPutTheMostSelectiveConditionFirst) {
+  Fill(SamplePeople(300));
+  TDataCursor cursor(database_);
+  cursor.OpenCursor(kPeople);
+  const auto firstColumn = [](const TFilter& filter) {
+    const TExpToken* first = filter.Expression();
+    while (first->op == TExpOperator::eoAnd) first = first->left.get();
+    return first->left->kind == TNodeKind::nkColumn ? first->left->columnName : first->left->text;
+  };
+  const TFilter& byLevel = cursor.AddFilter("City + '' = 'osaka' AND [Count] >= 1");
+  EXPECT_TRUE(byLevel.Reordered());
+  EXPECT_EQ(firstColumn(byLevel), "Count");
+  const TFilter& byEstimate = cursor.AddFilter("[Count] >= 1 AND Name = 'P010'", {}, false, true);
+  EXPECT_TRUE(byEstimate.Reordered());
+  EXPECT_EQ(firstColumn(byEstimate), "Name");
+  EXPECT_EQ(byEstimate.Plan().Of(*byEstimate.Expression()->left).estimatedRecords, 1);
+  const TFilter& kept = cursor.AddFilter("Name = 'P010' AND [Count] >= 1", {}, false, true);
+  EXPECT_FALSE(kept.Reordered());
 }
 
 TEST_F(CursorFilterTest, RangesOnCompoundDescendingAndOpenKeys) {
