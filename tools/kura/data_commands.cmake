@@ -5,15 +5,17 @@ target_sources(kura_tool PRIVATE
   dump_command.cpp
   load_command.cpp
   optimize_command.cpp
+  record_selection.cpp
   stream_commands.cpp
 )
 target_link_libraries(kura_tool PUBLIC kura_engine_cursor)
 
 kura_add_test_suite(kura_data_commands_test LABEL kura
   SOURCES
+    kura_dump_filter_test.cpp
     kura_load_dump_test.cpp
     kura_run_test_support.cpp
-  LIBS kura_tool)
+  LIBS kura_tool kura_storage_files_testing)
 
 if(KURA_BUILD_TESTS)
   add_dependencies(kura_data_commands_test kura)

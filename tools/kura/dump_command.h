@@ -4,8 +4,9 @@
 
 namespace kura::tool {
 
-// "kura dump [--password P] [--index NAME | --natural] DIR/TABLE": writes the records as
-// tab-separated text.
+// "kura dump [--password P] [--index NAME | --natural] [--start VALUE]... [--end VALUE]...
+// [--filter EXPR]... [--count] [--explain] DIR/TABLE": writes the records of a key range
+// that pass the filters as tab-separated text, or their number.
 extern const TCommand kDumpCommand;
 
 }  // namespace kura::tool
