@@ -334,6 +334,16 @@ TEST_F(CursorFilterTest, CountsLateAndCallbackFiltersAndOwnChanges) {
   cursor.DeactivateFilter(&callback);
   EXPECT_EQ(cursor.RecordCount(), 10);
 
+  // A filter whose evaluation fails is not activated; the cursor goes on as before.
+  TFilter& failing = cursor.AddFilter([&](std::span<const std::uint8_t>, std::uint32_t) -> bool {
+    throw std::runtime_error("the test's failure");
+  });
+  EXPECT_THROW(cursor.ActivateFilter(&failing), std::runtime_error);
+  EXPECT_FALSE(failing.Active());
+  EXPECT_EQ(cursor.RecordCount(), 10);
+  EXPECT_EQ(Names(cursor).size(), 10U);
+  cursor.RemoveFilter(&failing);
+
   // A new record that passes is shown at once; one changed so that it fails disappears.
   std::vector<std::uint8_t> record(cursor.RecordSize());
   cursor.InitNewRecord(record);

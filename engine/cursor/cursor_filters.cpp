@@ -99,15 +99,24 @@ void TDataCursor::UpdateAfterFilterChange() {
 void TDataCursor::ActivateFilter(TFilter* filter) {
   if (filter != nullptr) FindFilter(filter);
   RequireOpen();
+  std::vector<TFilter*> activated;
   for (const auto& each : filters_) {
     if (filter != nullptr && each.get() != filter) continue;
+    if (!each->Active()) activated.push_back(each.get());
     each->SetActive(true);
     staleFilters_.push_back(each.get());
   }
-  Run([&] {
-    EvaluateFilters(false);
-    Resynchronise();
-  });
+  try {
+    Run([&] {
+      EvaluateFilters(false);
+      Resynchronise();
+    });
+  } catch (...) {
+    // The activation did not happen; the cursor shows what it showed before.
+    for (TFilter* failed : activated) failed->SetActive(false);
+    staleFilters_.clear();
+    throw;
+  }
 }
 
 void TDataCursor::DeactivateFilter(TFilter* filter) {
@@ -121,13 +130,15 @@ void TDataCursor::DeactivateFilter(TFilter* filter) {
 
 void TDataCursor::EvaluateFilters(bool all) {
   const bool anyActive = std::ranges::any_of(filters_, [](const auto& f) { return f->Active(); });
-  bitmapMode_ = indexOrder_ == nullptr || anyActive;
-  sortedOrder_.reset();
-  visibleOrder_.reset();
-  if (!bitmapMode_) {
+  if (indexOrder_ != nullptr && !anyActive) {
+    bitmapMode_ = false;
+    sortedOrder_.reset();
+    visibleOrder_.reset();
     staleFilters_.clear();
     return;
   }
+  // Nothing the cursor moves by changes until every result is there: a failed evaluation
+  // leaves the cursor as it was.
   const auto started = std::chrono::steady_clock::now();
   TRecordsBitmap start(SlotCount());
   if (RangeActive()) {
@@ -148,12 +159,15 @@ void TDataCursor::EvaluateFilters(bool all) {
     passed.IntersectWith(filter->Result());
   }
   staleFilters_.clear();
+  bitmapMode_ = true;
   visibleRecords_.Assign(passed);
   filterTime_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   SelectVisibleOrder();
 }
 
 void TDataCursor::SelectVisibleOrder() {
+  sortedOrder_.reset();
+  visibleOrder_.reset();
   if (indexOrder_ == nullptr) return;
   visibleOrder_ = std::make_unique<TVisibleOrder>(*indexOrder_, visibleRecords_);
   MakeSortedKeyList();

@@ -221,7 +221,9 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   TFilter& AddFilter(TFilterCallback callback, bool late = false);
   // Null for every filter; a filter of another cursor, or one removed, raises 10050.
   void RemoveFilter(TFilter* filter);
-  // Activation evaluates the filter (its result is kept while it is inactive).
+  // Activation evaluates the filter (its result is kept while it is inactive). When the
+  // evaluation fails, the error propagates, the filter stays inactive with its result as
+  // far as it got, and the cursor shows what it showed before.
   void ActivateFilter(TFilter* filter);
   void DeactivateFilter(TFilter* filter);
   std::size_t FilterCount() const noexcept { return filters_.size(); }
