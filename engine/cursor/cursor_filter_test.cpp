@@ -250,11 +250,26 @@ TEST_F(CursorFilterTest, FewVisibleRecordsAreWalkedThroughASortedKeyList) {
   std::reverse(backwards.begin(), backwards.end());
   EXPECT_EQ(backwards, names);
   EXPECT_EQ(cursor.RecordCount(), 2);
+  // Searches land on shown records only.
+  const auto findNearest = [&](const std::string& city, const std::string& name) {
+    cursor.FindKey(cursor.SearchKey(std::vector<TFieldValue>{city, name}), true, false, 2);
+    return cursor.Eof() ? std::string("EOF") : Current(cursor).name;
+  };
+  cursor.First();
+  const TPerson first = Current(cursor);
+  EXPECT_EQ(findNearest("", ""), names[0]);
+  EXPECT_EQ(findNearest(first.city, first.name + "a"), names[1]);
+  EXPECT_EQ(findNearest("zzz", ""), "EOF");
   cursor.DeactivateFilter(&one);
   EXPECT_FALSE(cursor.SortedKeyListActive());
   TFilter& half = cursor.AddFilter("[Count] < 3");
   cursor.ActivateFilter(&half);
   EXPECT_FALSE(cursor.SortedKeyListActive());
+  cursor.FindKey(cursor.SearchKey(std::vector<TFieldValue>{std::string("KYOTO")}), true, false, 1);
+  const TPerson found = Current(cursor);
+  EXPECT_LT(found.count, 3);
+  cursor.Prior();
+  EXPECT_TRUE(cursor.Bof() || Current(cursor).city != "KYOTO" || Current(cursor).name < found.name);
 }
 
 TEST_F(CursorFilterTest, NaturalOrderShowsOnlyWhatItsFiltersKeep) {

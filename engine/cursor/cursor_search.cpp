@@ -43,7 +43,12 @@ bool TDataCursor::FindKey(std::span<const std::uint8_t> key, bool nearest, bool 
   return Run([&] {
     const bool wasBof = bof_ && !eof_;
     const bool wasEof = eof_ && !bof_;
-    const TOrderSeek seek = indexOrder_->Seek(searchKey, index.MatchLength(fieldCount));
+    TOrderSeek seek = indexOrder_->Seek(searchKey, index.MatchLength(fieldCount));
+    if (bitmapMode_ && seek.position.Valid()) {
+      // The entry found, or the first shown after it; none shown after it is past the end.
+      const TOrderSeek shown = Order().Find(index.Tree().KeyAt(seek.position.entry));
+      seek = {.position = shown.after ? shown.position : TOrderPosition{}, .exact = seek.exact && shown.exact};
+    }
     if (!nearest) {
       // Only onto an equal key that passes the record check; else the cursor stays.
       if (!seek.exact || !TakeRecord(seek.position, true)) return false;
