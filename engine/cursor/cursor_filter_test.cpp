@@ -139,6 +139,8 @@ TEST_F(CursorFilterTest, IndexedConditionsGiveWhatRecordByRecordEvaluationGives)
   EXPECT_EQ(Filtered("[Count] <> 3").first.size(), 305U - 43U);
   EXPECT_EQ(Filtered("[Count] < 1").first.size(), 43U);
   EXPECT_EQ(Filtered("Name = 'P01*'").first.size(), 10U);
+  EXPECT_EQ(Filtered("TEXTSEARCH('kyo*' IN City)").first.size(), 60U);
+  EXPECT_EQ(Filtered("TEXTSEARCH('tokyo osaka' IN City)").first.size(), 0U);
 }
 
 // The condition an index answers best, and with estimates the one that keeps the fewest

@@ -8,6 +8,8 @@ TFilterContext::TFilterContext(TFilterTable& table, TEngineErrors& errors) : tab
     return table_.ReadMemo(field, record);
   };
   evaluator_.SetRowSource([this](TExpToken& column) { LoadRecordColumn(table_.Fields(), row_, column, readMemo_); });
+  textSearch_.localeId = table.Fields().LocaleId();
+  evaluator_.SetHooks({.textSearchContext = [this](const TExpToken&) { return &textSearch_; }});
 }
 
 bool TFilterContext::IsTrue(TExpToken& root, std::span<const std::uint8_t> record) {

@@ -11,7 +11,8 @@
 namespace kura {
 
 // Evaluation of filter expressions over the records of one table: the evaluator whose
-// columns read the record under test.
+// columns read the record under test, and whose text searches split values with the
+// default full-text settings in the table's locale.
 class TFilterContext {
  public:
   // `table` must outlive the context; texts compare in the table's locale.
@@ -28,6 +29,7 @@ class TFilterContext {
   TFilterTable& table_;
   TExpressionEvaluator evaluator_;
   TMemoReader readMemo_;
+  TTextSearchContext textSearch_;
   std::span<const std::uint8_t> row_;
 };
 
