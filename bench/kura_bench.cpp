@@ -35,13 +35,19 @@ struct TWorkload {
   explicit TWorkload(std::size_t count)
       : records(MakeSampleRecords(count)),
         lookupKeys(MakeLookupKeys(records, kLookupCount)),
+        filterConditions(MakeFilterConditions(records)),
         scanDigest(ScanByNameDigest(records)),
-        lookupDigest(LookupDigest(records, lookupKeys)) {}
+        lookupDigest(LookupDigest(records, lookupKeys)),
+        filterIndexedDigest(FilterIndexedDigest(records, filterConditions)),
+        filterScanDigest(FilterScanDigest(records, filterConditions)) {}
 
   std::vector<TSampleRecord> records;
   std::vector<std::int32_t> lookupKeys;
+  TFilterConditions filterConditions;
   TRecordDigest scanDigest;
   TRecordDigest lookupDigest;
+  TRecordDigest filterIndexedDigest;
+  TRecordDigest filterScanDigest;
 };
 
 // A workload made when a benchmark first needs it, so that a filtered run makes only
@@ -133,24 +139,27 @@ class TEngineBenchmarks {
   }
 
   void ScanByName(benchmark::State& state) {
-    Guarded(state, [&] {
-      auto& reader = Reader();
-      TRecordDigest digest;
-      for (auto _ : state) digest = reader.ScanByName();
-      Expect(digest == workload_.Get().scanDigest, "the scan returned other records than were stored");
-      PerRecord(state, digest.Count());
-    });
+    CheckedRead(state, [](TReader& reader, const TWorkload&) { return reader.ScanByName(); }, &TWorkload::scanDigest,
+                "the scan returned other records than were stored");
   }
 
   void Lookup(benchmark::State& state) {
-    Guarded(state, [&] {
-      auto& reader = Reader();
-      const TWorkload& workload = workload_.Get();
-      TRecordDigest digest;
-      for (auto _ : state) digest = reader.Lookup(workload.lookupKeys);
-      Expect(digest == workload.lookupDigest, "the lookups returned other records than were stored");
-      PerRecord(state, workload.lookupKeys.size());
-    });
+    CheckedRead(
+        state, [](TReader& reader, const TWorkload& workload) { return reader.Lookup(workload.lookupKeys); },
+        &TWorkload::lookupDigest, "the lookups returned other records than were stored");
+  }
+
+  void FilterIndexed(benchmark::State& state) {
+    const auto read = [](TReader& reader, const TWorkload& workload) {
+      return reader.FilterIndexed(workload.filterConditions);
+    };
+    CheckedRead(state, read, &TWorkload::filterIndexedDigest, "the indexed filters returned other records than match");
+  }
+
+  void FilterScan(benchmark::State& state) {
+    CheckedRead(
+        state, [](TReader& reader, const TWorkload& workload) { return reader.FilterScan(workload.filterConditions); },
+        &TWorkload::filterScanDigest, "the unindexed filter returned other records than match");
   }
 
   void Count(benchmark::State& state) {
@@ -170,6 +179,19 @@ class TEngineBenchmarks {
     state.SetItemsProcessed(items);
     state.counters["ns/record"] = benchmark::Counter(static_cast<double>(items) * 1e-9,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  }
+
+  // Times `read` of the filled database, whose records must be the workload's `expected`.
+  template <typename Read>
+  void CheckedRead(benchmark::State& state, Read read, TRecordDigest TWorkload::*expected, std::string_view problem) {
+    Guarded(state, [&] {
+      auto& reader = Reader();
+      const TWorkload& workload = workload_.Get();
+      TRecordDigest digest;
+      for (auto _ : state) digest = read(reader, workload);
+      Expect(digest == workload.*expected, problem);
+      PerRecord(state, digest.Count());
+    });
   }
 
   // A reader on a database filled once (exclusive mode) with every record.
@@ -216,6 +238,8 @@ class TComparison {
                  [](auto& engine, benchmark::State& state) { engine.Lookup(state); });
     RegisterBoth(main, "count", [](auto& engine, benchmark::State& state) { engine.Count(state); },
                  benchmark::kMicrosecond);
+    RegisterBoth(main, "filter_indexed", [](auto& engine, benchmark::State& state) { engine.FilterIndexed(state); });
+    RegisterBoth(main, "filter_scan", [](auto& engine, benchmark::State& state) { engine.FilterScan(state); });
     // How the time per record grows with the table: one insert of each size, and lookups.
     for (const std::size_t count : kScaleCounts) {
       TEnginePair& pair = Pair(count);

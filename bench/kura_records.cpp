@@ -51,6 +51,43 @@ void AddRecord(const TRecordFields& fields, std::span<const std::uint8_t> record
              std::get<TDateValue>(fields.GetField(kDayField, record)).dayNumber);
 }
 
+void AddAll(TDataCursor& cursor, TRecordDigest& digest) {
+  for (cursor.First(); !cursor.Eof(); cursor.Next()) AddRecord(cursor.Fields(), cursor.CurrentRecord(), digest);
+}
+
+// A filter of a cursor, active while the object lives.
+class TActiveFilter {
+ public:
+  TActiveFilter(TDataCursor& cursor, const std::string& expression)
+      : cursor_(cursor), filter_(cursor.AddFilter(expression)) {
+    try {
+      cursor_.ActivateFilter(&filter_);
+    } catch (...) {
+      cursor_.RemoveFilter(&filter_);
+      throw;
+    }
+  }
+  ~TActiveFilter() {
+    try {
+      cursor_.RemoveFilter(&filter_);
+    } catch (const std::exception&) {
+      // The filter then goes when the cursor closes.
+    }
+  }
+  TActiveFilter(const TActiveFilter&) = delete;
+  TActiveFilter& operator=(const TActiveFilter&) = delete;
+
+ private:
+  TDataCursor& cursor_;
+  TFilter& filter_;
+};
+
+// The records of `cursor` that pass the filter expression, in the cursor's order.
+void AddFiltered(TDataCursor& cursor, const std::string& expression, TRecordDigest& digest) {
+  const TActiveFilter filter(cursor, expression);
+  AddAll(cursor, digest);
+}
+
 }  // namespace
 
 void ConfigureKuraEngine(TDataEngine& engine) {
@@ -103,15 +140,19 @@ void TKuraWriter::Insert(std::span<const TSampleRecord> records) {
 void TKuraWriter::Close() { cursor_.CloseCursor(); }
 
 TKuraReader::TKuraReader(TDataEngine& engine, const std::string& directory)
-    : session_(engine, directory), byName_(session_.Directory()), byId_(session_.Directory()) {
+    : session_(engine, directory),
+      byName_(session_.Directory()),
+      byId_(session_.Directory()),
+      natural_(session_.Directory()) {
   byName_.OpenCursor(kTableName);
   byName_.SetIndexByName(kNameIndex);
   byId_.OpenCursor(kTableName);
+  natural_.OpenCursor(kTableName, {.naturalOrder = true});
 }
 
 TRecordDigest TKuraReader::ScanByName() {
   TRecordDigest digest;
-  for (byName_.First(); !byName_.Eof(); byName_.Next()) AddRecord(byName_.Fields(), byName_.CurrentRecord(), digest);
+  AddAll(byName_, digest);
   return digest;
 }
 
@@ -128,5 +169,19 @@ TRecordDigest TKuraReader::Lookup(std::span<const std::int32_t> keys) {
 }
 
 std::int64_t TKuraReader::Count() { return byId_.RecordCount(); }
+
+TRecordDigest TKuraReader::FilterIndexed(const TFilterConditions& conditions) {
+  TRecordDigest digest;
+  AddFiltered(byId_, "Name = '" + conditions.name + "'", digest);
+  AddFiltered(byId_,
+              "Id BETWEEN " + std::to_string(conditions.lowId) + " AND " + std::to_string(conditions.highId), digest);
+  return digest;
+}
+
+TRecordDigest TKuraReader::FilterScan(const TFilterConditions& conditions) {
+  TRecordDigest digest;
+  AddFiltered(natural_, "Amount > " + std::to_string(conditions.minAmount), digest);
+  return digest;
+}
 
 }  // namespace kura::bench

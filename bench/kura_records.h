@@ -11,7 +11,7 @@
 #include "engine/storage/tables/data_session.h"
 
 // The workload on Kura: the records table with its primary index on Id and the secondary
-// index "Name", written through a cursor in a table mode, and the three reads.
+// index "Name", written through a cursor in a table mode, and the reads.
 namespace kura::bench {
 
 // Settings of the process's one engine, made before its first session: the cache budget
@@ -53,7 +53,7 @@ class TKuraWriter {
 };
 
 // Cursors on a filled table opened shared (the session's default change detection): one
-// in the primary index, one in "Name".
+// in the primary index, one in "Name", one in natural order.
 class TKuraReader {
  public:
   TKuraReader(TDataEngine& engine, const std::string& directory);
@@ -63,12 +63,18 @@ class TKuraReader {
   // The record of each key; a missing one raises std::runtime_error.
   TRecordDigest Lookup(std::span<const std::int32_t> keys);
   std::int64_t Count();
+  // The records of the name, then those of the id range, each through a filter of the
+  // cursor in the primary index, added, activated and removed again.
+  TRecordDigest FilterIndexed(const TFilterConditions& conditions);
+  // The records above the amount, through a filter of the cursor in natural order.
+  TRecordDigest FilterScan(const TFilterConditions& conditions);
 
  private:
   TKuraSession session_;
   // Declared after the session: closed before it goes.
   TDataCursor byName_;
   TDataCursor byId_;
+  TDataCursor natural_;
 };
 
 }  // namespace kura::bench

@@ -16,9 +16,27 @@ constexpr std::uint64_t kRecordSeed = 20261213;
 constexpr std::uint64_t kLookupSeed = 1213;
 constexpr std::size_t kMinNameLength = 8;
 constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::int32_t kFilterNameId = 1;
+// Amounts are uniform in [-1e6, 1e6): a tenth lie above.
+constexpr double kFilterMinAmount = 800000;
 
 std::int32_t DayOf(std::int32_t year, std::uint32_t month, std::uint32_t day) {
   return *DayNumberOf({.year = year, .month = month, .day = day});
+}
+
+// The records for which `passes` holds, in id order.
+template <typename Passes>
+std::vector<const TSampleRecord*> InIdOrder(std::span<const TSampleRecord> records, Passes passes) {
+  std::vector<const TSampleRecord*> found;
+  for (const TSampleRecord& record : records) {
+    if (passes(record)) found.push_back(&record);
+  }
+  std::ranges::sort(found, {}, &TSampleRecord::id);
+  return found;
+}
+
+void AddAll(std::span<const TSampleRecord* const> records, TRecordDigest& digest) {
+  for (const TSampleRecord* record : records) digest.Add(record->id, record->name, record->amount, record->day);
 }
 
 }  // namespace
@@ -60,6 +78,15 @@ std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records,
   return keys;
 }
 
+TFilterConditions MakeFilterConditions(std::span<const TSampleRecord> records) {
+  const auto count = static_cast<std::int32_t>(records.size());
+  // Ids count from 1, so the record is there.
+  return {.name = std::ranges::find(records, kFilterNameId, &TSampleRecord::id)->name,
+          .lowId = count / 10 * 4 + 1,
+          .highId = count / 10 * 5,
+          .minAmount = kFilterMinAmount};
+}
+
 void TRecordDigest::Add(std::int32_t id, std::string_view name, double amount, std::int32_t day) {
   ++count_;
   Mix(static_cast<std::uint32_t>(id));
@@ -96,6 +123,25 @@ TRecordDigest LookupDigest(std::span<const TSampleRecord> records, std::span<con
   for (const std::int32_t key : keys) {
     const TSampleRecord& record = *byId.at(static_cast<std::size_t>(key));
     digest.Add(record.id, record.name, record.amount, record.day);
+  }
+  return digest;
+}
+
+TRecordDigest FilterIndexedDigest(std::span<const TSampleRecord> records, const TFilterConditions& conditions) {
+  TRecordDigest digest;
+  AddAll(InIdOrder(records, [&](const TSampleRecord& record) { return record.name == conditions.name; }), digest);
+  AddAll(InIdOrder(records,
+                   [&](const TSampleRecord& record) {
+                     return record.id >= conditions.lowId && record.id <= conditions.highId;
+                   }),
+         digest);
+  return digest;
+}
+
+TRecordDigest FilterScanDigest(std::span<const TSampleRecord> records, const TFilterConditions& conditions) {
+  TRecordDigest digest;
+  for (const TSampleRecord& record : records) {
+    if (record.amount > conditions.minAmount) digest.Add(record.id, record.name, record.amount, record.day);
   }
   return digest;
 }

@@ -31,6 +31,19 @@ std::string NoteOf(const TSampleRecord& record);
 // `count` keys drawn from the records' ids (repeats possible).
 std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records, std::size_t count);
 
+// The conditions of the filter benchmarks, taken from the records.
+struct TFilterConditions {
+  // Name = this: the name of the record with id 1.
+  std::string name;
+  // Id BETWEEN lowId AND highId: a tenth of the ids.
+  std::int32_t lowId = 0;
+  std::int32_t highId = 0;
+  // Amount > this: about a tenth of the records, on a column that no index holds.
+  double minAmount = 0;
+};
+
+TFilterConditions MakeFilterConditions(std::span<const TSampleRecord> records);
+
 // An order-sensitive digest of the records an operation read: two reads agree when they
 // returned the same records with the same values in the same order.
 class TRecordDigest {
@@ -49,5 +62,9 @@ class TRecordDigest {
 // What each read must return.
 TRecordDigest ScanByNameDigest(std::span<const TSampleRecord> records);
 TRecordDigest LookupDigest(std::span<const TSampleRecord> records, std::span<const std::int32_t> keys);
+// The records of the name in id order, then those of the id range in id order.
+TRecordDigest FilterIndexedDigest(std::span<const TSampleRecord> records, const TFilterConditions& conditions);
+// The records above the amount, in insertion order.
+TRecordDigest FilterScanDigest(std::span<const TSampleRecord> records, const TFilterConditions& conditions);
 
 }  // namespace kura::bench

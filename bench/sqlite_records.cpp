@@ -23,6 +23,10 @@ constexpr std::string_view kInsertWithNote =
 constexpr std::string_view kScan = "SELECT id, name, amount, day FROM records ORDER BY name";
 constexpr std::string_view kLookup = "SELECT id, name, amount, day FROM records WHERE id = ?1";
 constexpr std::string_view kCount = "SELECT count(*) FROM records";
+constexpr std::string_view kFilterByName = "SELECT id, name, amount, day FROM records WHERE name = ?1";
+constexpr std::string_view kFilterById =
+    "SELECT id, name, amount, day FROM records WHERE id BETWEEN ?1 AND ?2 ORDER BY id";
+constexpr std::string_view kFilterByAmount = "SELECT id, name, amount, day FROM records WHERE amount > ?1";
 
 // The same cache memory as Kura's data and index caches together (negative: KiB).
 const std::string kCacheSize = "PRAGMA cache_size = -" + std::to_string(kCacheBytes / 1024) + ";";
@@ -38,6 +42,21 @@ void RequireIndex(TSqliteDatabase& database, std::string_view sql, std::string_v
   if (plan.find("INDEX " + std::string(index)) == std::string::npos) {
     throw std::runtime_error("SQLite does not use " + std::string(index) + " for " + std::string(sql) + ": " + plan);
   }
+}
+
+// Refuses a plan that reads through an index or sorts: the scan must read the table in
+// insertion order.
+void RequireTableScan(TSqliteDatabase& database, std::string_view sql) {
+  const std::string plan = database.QueryPlan(sql);
+  if (plan.find("SCAN records") == std::string::npos || plan.find("INDEX") != std::string::npos ||
+      plan.find("B-TREE") != std::string::npos) {
+    throw std::runtime_error("SQLite does not scan the table for " + std::string(sql) + ": " + plan);
+  }
+}
+
+// Every row of the statement, which is then done.
+void AddRows(TSqliteStatement& statement, TRecordDigest& digest) {
+  while (statement.Step()) AddRow(statement, digest);
 }
 
 void SetUp(TSqliteDatabase& database, TWriteMode mode, TRecordShape shape) {
@@ -90,11 +109,14 @@ TSqliteReader::TSqliteReader(const std::string& path)
   database_.Execute(kCacheSize);
   RequireIndex(database_, kScan, kNameIndex);
   RequireIndex(database_, kLookup, kPrimaryIndex);
+  RequireIndex(database_, kFilterByName, kNameIndex);
+  RequireIndex(database_, kFilterById, kPrimaryIndex);
+  RequireTableScan(database_, kFilterByAmount);
 }
 
 TRecordDigest TSqliteReader::ScanByName() {
   TRecordDigest digest;
-  while (scan_.Step()) AddRow(scan_, digest);
+  AddRows(scan_, digest);
   scan_.Reset();
   return digest;
 }
@@ -119,6 +141,26 @@ std::int64_t TSqliteReader::Count() {
   const std::int64_t count = count_.Integer(0);
   count_.Reset();
   return count;
+}
+
+TRecordDigest TSqliteReader::FilterIndexed(const TFilterConditions& conditions) {
+  TRecordDigest digest;
+  TSqliteStatement byName(database_, kFilterByName);
+  byName.Bind(1, std::string_view(conditions.name));
+  AddRows(byName, digest);
+  TSqliteStatement byId(database_, kFilterById);
+  byId.Bind(1, std::int64_t{conditions.lowId});
+  byId.Bind(2, std::int64_t{conditions.highId});
+  AddRows(byId, digest);
+  return digest;
+}
+
+TRecordDigest TSqliteReader::FilterScan(const TFilterConditions& conditions) {
+  TRecordDigest digest;
+  TSqliteStatement byAmount(database_, kFilterByAmount);
+  byAmount.Bind(1, conditions.minAmount);
+  AddRows(byAmount, digest);
+  return digest;
 }
 
 }  // namespace kura::bench

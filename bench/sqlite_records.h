@@ -10,7 +10,7 @@
 #include "bench/workload.h"
 
 // The workload on SQLite: the records table with the same two indexes as Kura's, written
-// in the durability of a Kura write mode, and the three reads.
+// in the durability of a Kura write mode, and the reads.
 namespace kura::bench {
 
 // A new database file with the empty table (with the TEXT column "note" for records with
@@ -43,6 +43,11 @@ class TSqliteReader {
   // The record of each key; a missing one raises std::runtime_error.
   TRecordDigest Lookup(std::span<const std::int32_t> keys);
   std::int64_t Count();
+  // The rows of the name, then those of the id range in id order, each by a SELECT with
+  // its WHERE, compiled for the call as Kura's filters are.
+  TRecordDigest FilterIndexed(const TFilterConditions& conditions);
+  // The rows above the amount, in insertion order, likewise.
+  TRecordDigest FilterScan(const TFilterConditions& conditions);
 
  private:
   TSqliteDatabase database_;
