@@ -6,6 +6,7 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/data_cursor.h"
+#include "engine/cursor/index_maintenance.h"
 #include "engine/cursor/natural_order.h"
 #include "engine/cursor/record_columns.h"
 #include "engine/cursor/sorted_key_order.h"
@@ -189,16 +190,7 @@ void TDataCursor::MakeSortedKeyList() {
 
 // --- What filters read of the table ---
 
-std::span<const std::unique_ptr<TTableIndex>> TDataCursor::Indexes() {
-  const std::size_t count = table_->IndexFile().SecondaryIndexCount() + 1u;
-  if (filterIndexes_.size() != count) {
-    filterIndexes_.clear();
-    for (std::size_t slot = 0; slot < count; ++slot) {
-      filterIndexes_.push_back(std::make_unique<TTableIndex>(*table_, *fields_, static_cast<std::uint8_t>(slot)));
-    }
-  }
-  return filterIndexes_;
-}
+std::span<const std::unique_ptr<TTableIndex>> TDataCursor::Indexes() { return indexes_->Current(); }
 
 std::int32_t TDataCursor::SlotCount() { return static_cast<std::int32_t>(table_->DataFile().SlotCount()); }
 

@@ -75,7 +75,6 @@ void TDataCursor::CloseCursor() {
       cursor.filters_.clear();
       cursor.staleFilters_.clear();
       cursor.filterContext_.reset();
-      cursor.filterIndexes_.clear();
       cursor.order_.reset();
       cursor.indexOrder_ = nullptr;
       cursor.primaryIndex_.reset();

@@ -568,7 +568,6 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   // Filters whose results must be evaluated again before they are used.
   std::vector<const TFilter*> staleFilters_;
   std::unique_ptr<TFilterContext> filterContext_;
-  std::vector<std::unique_ptr<TTableIndex>> filterIndexes_;
   std::vector<std::uint8_t> candidateRecord_;
   double filterTime_ = 0;
 

@@ -18,6 +18,9 @@ class TTableIndexes {
   // `table` and `fields` must outlive the object.
   TTableIndexes(TDataTable& table, const TRecordFields& fields);
 
+  // The indexes as the file defines them now, primary first in slot order.
+  const std::vector<std::unique_ptr<TTableIndex>>& Current();
+
   // Raises 9729 naming the first unique index ("Primary" for the primary index) that holds
   // the key of `record` already. For an update, `before` is the record as stored: indexes
   // whose key did not change are not searched.
@@ -30,9 +33,6 @@ class TTableIndexes {
                    TChangeUndo& undo);
 
  private:
-  // The indexes as the file defines them now.
-  const std::vector<std::unique_ptr<TTableIndex>>& Current();
-
   TDataTable& table_;
   const TRecordFields& fields_;
   std::vector<std::unique_ptr<TTableIndex>> indexes_;
