@@ -103,8 +103,11 @@ std::string TFileRegistry::FileNameOf(std::string_view name, bool inMemory) {
   return error ? path : absolute.lexically_normal().string();
 }
 
+void TFileRegistry::SetDiskFileMaker(TDiskFileMaker maker) { diskFileMaker_ = std::move(maker); }
+
 std::unique_ptr<TBaseFile> TFileRegistry::MakeFile(std::string fileName, bool inMemory) {
   if (inMemory) return std::make_unique<TMemoryFile>(errors_, std::move(fileName));
+  if (diskFileMaker_) return diskFileMaker_(errors_, std::move(fileName));
   return std::make_unique<TPhysicalFile>(errors_, std::move(fileName));
 }
 
@@ -160,7 +163,7 @@ std::int32_t TFileRegistry::RenameFile(std::string_view oldName, std::string_vie
   if (const TBaseFile* target = list.Find(newFileName); target != nullptr && target != known) return kAccessDenied;
   if (known == nullptr) {
     if (inMemory) return -static_cast<std::int32_t>(errors_.RecordOsFailure(ENOENT));
-    return TPhysicalFile(errors_, oldFileName).Rename(newFileName);
+    return MakeFile(oldFileName, false)->Rename(newFileName);
   }
   if (known->OpenCount() > 0) return kAccessDenied;
   std::unique_ptr<TBaseFile> file = list.Take(*known);
@@ -176,7 +179,7 @@ std::int32_t TFileRegistry::DeleteFile(std::string_view name, bool inMemory) {
   TBaseFile* known = list.Find(fileName);
   if (known == nullptr) {
     if (inMemory) return -static_cast<std::int32_t>(errors_.RecordOsFailure(ENOENT));
-    return TPhysicalFile(errors_, fileName).Remove();
+    return MakeFile(fileName, false)->Remove();
   }
   if (known->OpenCount() > 0) return kAccessDenied;
   const std::int32_t result = known->Remove();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,10 @@ struct TFileHandle {
   TBaseFile* file = nullptr;
   std::int32_t handle = 0;
 };
+
+// Makes the object of a disk file (the registry makes in-memory files itself). The file
+// layer's seam: tests give a maker whose files fail chosen calls.
+using TDiskFileMaker = std::function<std::unique_ptr<TBaseFile>(TEngineErrors& errors, std::string path)>;
 
 // The process's open files by name: one list of disk files and one of in-memory files,
 // each sorted by name and guarded by its own lock. A name is held at most once per list,
@@ -45,6 +50,9 @@ class TFileRegistry {
   std::int32_t DeleteFile(std::string_view name, bool inMemory);
   // Known to the registry or, for a disk file, present on disk.
   bool FileExists(std::string_view name, bool inMemory);
+  // Disk files made from now on come from `maker` (the plain disk file when empty).
+  void SetDiskFileMaker(TDiskFileMaker maker);
+
   // The names of all in-memory files, in name order.
   std::vector<std::string> MemoryFileNames();
 
@@ -61,6 +69,7 @@ class TFileRegistry {
   TFileHandle Attach(std::string_view name, bool inMemory, const TFileOpenFlags& flags, Start start);
 
   TEngineErrors& errors_;
+  TDiskFileMaker diskFileMaker_;
   std::unique_ptr<TFileList> diskFiles_;
   std::unique_ptr<TFileList> memoryFiles_;
 };

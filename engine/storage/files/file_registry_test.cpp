@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/common/engine_error_codes.h"
+#include "engine/storage/files/faulty_files.h"
 #include "engine/storage/files/storage_test_support.h"
 
 namespace kura {
@@ -148,6 +149,37 @@ TEST_F(MemoryRegistryTest, FileKeepsItsContentsWithoutHandlesUntilDeleted) {
   EXPECT_EQ(registry_.DeleteFile("Memory/Quest.dat", true), 0);
   EXPECT_TRUE(registry_.MemoryFileNames().empty());
   EXPECT_EQ(registry_.OpenFile("Memory/Quest.dat", true, kShared).handle, kNotFound);
+}
+
+// The disk file maker is the seam through which tests make writes, flushes, truncations and
+// renames fail like a failing disk.
+TEST(FileRegistrySeamTest, DiskFilesComeFromTheMakerAndFailTheChosenCall) {
+  TTempDirectory directory;
+  TEngineErrors errors;
+  TFileRegistry registry(errors);
+  storage_test::TFaultyFiles faults;
+  registry.SetDiskFileMaker(faults.Maker());
+  using storage_test::TFaultyFiles;
+  using storage_test::TFileCall;
+  faults.Arm(TFaultyFiles::Bit(TFileCall::fcWrite) | TFaultyFiles::Bit(TFileCall::fcTruncate), 2, ENOSPC);
+  const TFileHandle file = registry.CreateFile(directory.File("a.dat"), false, kShared);
+  ASSERT_GT(file.handle, 0);
+  const std::uint8_t bytes[] = {1, 2, 3};
+  EXPECT_EQ(file.file->Write(file.handle, bytes), 3);
+  EXPECT_FALSE(faults.Failed());
+  EXPECT_EQ(file.file->Write(file.handle, bytes), -1);
+  EXPECT_TRUE(faults.Failed());
+  EXPECT_EQ(file.file->Write(file.handle, bytes), 3);
+  EXPECT_EQ(faults.Counted(), 3U);
+  faults.Arm(TFaultyFiles::Bit(TFileCall::fcFlush), 1, EIO);
+  EXPECT_EQ(file.file->FlushToDisk(), -static_cast<std::int32_t>(EngineCodeOfErrno(EIO)));
+  registry.CloseFile(*file.file, file.handle, false);
+  // Files the registry does not hold open are renamed through the maker as well.
+  faults.Arm(TFaultyFiles::Bit(TFileCall::fcRename), 1, EIO);
+  EXPECT_LT(registry.RenameFile(directory.File("a.dat"), directory.File("b.dat"), false), 0);
+  EXPECT_EQ(registry.RenameFile(directory.File("a.dat"), directory.File("b.dat"), false), 0);
+  faults.Disarm();
+  EXPECT_EQ(registry.DeleteFile(directory.File("b.dat"), false), 0);
 }
 
 TEST_F(MemoryRegistryTest, DoubleByteCharactersAreNotCaseFolded) {

@@ -22,7 +22,7 @@ namespace kura {
 // are read locks: they still conflict with every lock of a writer. A file held exclusively
 // for writing has no other open file description anywhere, so its byte-range locks need no
 // system call: the process's own table of held ranges decides alone.
-class TPhysicalFile final : public TBaseFile {
+class TPhysicalFile : public TBaseFile {
  public:
   TPhysicalFile(TEngineErrors& errors, std::string path);
 
