@@ -43,6 +43,7 @@ void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& 
     indexes_ = std::make_unique<TTableIndexes>(*table_, *fields_);
     blobOwner_ = std::make_unique<TTableBlobs>(*table_);
     blobs_ = std::make_unique<TOpenBlobs>(*blobOwner_);
+    if (mode.maintenance) return;
     SelectIndex(mode.naturalOrder ? kNaturalOrderSlot : kPrimaryIndexSlot);
     stamps_ = StampsNow();
     Run([&] {

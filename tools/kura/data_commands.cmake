@@ -1,11 +1,13 @@
-# kura load, dump, save, restore and optimize: records through cursors (included by this folder's
-# CMakeLists.txt).
+# kura load, dump, save, restore, optimize, verify, repair and upgrade: tables through cursors
+# (included by this folder's CMakeLists.txt).
 target_sources(kura_tool PRIVATE
   cursor_field_values.cpp
   dump_command.cpp
   load_command.cpp
   optimize_command.cpp
   stream_commands.cpp
+  upgrade_command.cpp
+  verify_commands.cpp
 )
 target_link_libraries(kura_tool PUBLIC kura_engine_cursor)
 
