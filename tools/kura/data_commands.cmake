@@ -21,3 +21,14 @@ if(KURA_BUILD_TESTS)
   add_dependencies(kura_data_commands_test kura)
   target_compile_definitions(kura_data_commands_test PRIVATE KURA_EXECUTABLE="$<TARGET_FILE:kura>")
 endif()
+
+kura_add_test_suite(kura_maintenance_test LABEL kura
+  SOURCES
+    kura_repair_test.cpp
+    kura_run_test_support.cpp
+  LIBS kura_tool kura_storage_files_testing)
+
+if(KURA_BUILD_TESTS)
+  add_dependencies(kura_maintenance_test kura)
+  target_compile_definitions(kura_maintenance_test PRIVATE KURA_EXECUTABLE="$<TARGET_FILE:kura>")
+endif()
