@@ -36,7 +36,7 @@ void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& 
     defaults_ = std::make_unique<TRecordDefaults>(*fields_, errors);
     constraints_ = std::make_unique<TRecordConstraints>(*fields_, errors);
     for (const TFieldDescriptor& field : fields_->Fields()) {
-      if (field.type == kTypeInteger && field.subtype == kSubtypeAutoInc && !field.computed) {
+      if (IsAutoIncType(field.type, field.subtype) && !field.computed) {
         autoIncFields_.push_back(field.number);
       }
     }

@@ -100,7 +100,7 @@ void TRecordsStage::CheckRecord(std::uint32_t slot) {
   const bool mended = CheckHash(slot, record);
   for (const TFieldDescriptor& field : pass_.fields.Fields()) {
     if (field.computed) continue;
-    if (field.type == kTypeInteger && field.subtype == kSubtypeAutoInc && FieldValuePresent(record, field)) {
+    if (IsAutoIncType(field.type, field.subtype) && FieldValuePresent(record, field)) {
       maxAutoInc_ = std::max(maxAutoInc_, ReadLE<std::int32_t>(FieldValueBytes(std::span(record), field).data()));
     } else if (IsBlobType(field.type) && blobFile_ != nullptr) {
       CheckBlob(slot, record, field);
