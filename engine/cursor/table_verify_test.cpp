@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/common/byte_codec.h"
 #include "engine/cursor/record_changes_test_support.h"
 #include "engine/cursor/table_optimize.h"
+#include "engine/cursor/table_stream.h"
 #include "engine/storage/formats/blob_block.h"
 #include "engine/storage/formats/record_layout.h"
 #include "engine/storage/index/index_descriptor.h"
@@ -430,6 +432,18 @@ TEST_F(TableVerifyTest, LongOperationsReportProgressInSessionSteps) {
   check("repair");
   OptimizeTable(database_, kItems, "", false, callbacks);
   check("optimize");
+  std::stringstream stream;
+  {
+    TDataCursor cursor(database_);
+    cursor.OpenCursor(kItems);
+    SaveToStream(cursor, stream, false, callbacks);
+  }
+  check("save");
+  database_.CloseTable(database_.CreateTable("Copy", ItemsDefinition()));
+  TDataCursor copy(database_);
+  copy.OpenCursor("Copy");
+  EXPECT_EQ(LoadFromStream(copy, stream, false, callbacks), kRecords);
+  check("load");
 }
 
 TEST_F(TableVerifyTest, ATableInUseIsNeitherVerifiedNorRepaired) {
