@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "engine/common/byte_codec.h"
+#include "engine/common/engine_error_codes.h"
 #include "engine/cursor/record_changes_test_support.h"
 #include "engine/cursor/table_optimize.h"
 #include "engine/cursor/table_stream.h"
 #include "engine/storage/formats/blob_block.h"
+#include "engine/storage/formats/field_descriptor.h"
+#include "engine/storage/formats/file_prologue.h"
 #include "engine/storage/formats/record_layout.h"
 #include "engine/storage/index/index_descriptor.h"
 #include "engine/storage/index/index_file.h"
@@ -444,6 +447,15 @@ TEST_F(TableVerifyTest, LongOperationsReportProgressInSessionSteps) {
   copy.OpenCursor("Copy");
   EXPECT_EQ(LoadFromStream(copy, stream, false, callbacks), kRecords);
   check("load");
+}
+
+TEST_F(TableVerifyTest, RecordsOfDamagedFieldDescriptorsAreNeitherReadNorChanged) {
+  constexpr std::uint64_t kSecondFieldOffset = kFileHeaderSize + kFieldDescriptorSize + 172;
+  WriteValue<std::uint16_t>(Data(), kSecondFieldOffset, 3);
+  const TFileBytes before = ReadFiles(directory_.Path());
+  EXPECT_EQ(storage_test::EngineCodeOf([&] { Verify(); }), kErrHeaderCorrupt);
+  EXPECT_EQ(storage_test::EngineCodeOf([&] { Repair(); }), kErrHeaderCorrupt);
+  EXPECT_EQ(ReadFiles(directory_.Path()), before);
 }
 
 TEST_F(TableVerifyTest, ATableInUseIsNeitherVerifiedNorRepaired) {

@@ -2,7 +2,9 @@
 #include <string>
 
 #include "engine/cursor/verify_pass.h"
+#include "engine/storage/formats/header_checks.h"
 #include "engine/storage/index/index_definition_checks.h"
+#include "engine/storage/tables/data_engine.h"
 
 namespace kura {
 namespace {
@@ -69,6 +71,8 @@ void CheckIndexDefinitions(TVerifyPass& pass) {
 void CheckHeaders(TVerifyPass& pass) {
   pass.log.Headers();
   TDataFile& data = pass.table.DataFile();
+  // Records of damaged field descriptors cannot be read, let alone mended (8961).
+  CheckDataFileDefinitions(pass.table.Engine().Errors(), pass.table.TableName(), data.Header(), data.Fields());
   MatchSlotCount(pass, {data, data.Header().nextSlot, "data header", "data file", "record slot"});
   if (TBlobFile* blobs = pass.table.BlobFile()) {
     MatchSlotCount(pass, {*blobs, blobs->Header().nextBlock, "BLOB header", "BLOB file", "block"});
