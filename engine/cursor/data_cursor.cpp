@@ -27,10 +27,8 @@ void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& 
   directory_.RegisterClient(*this);
   try {
     readOnlyFiles_ = table_->ReadOnly();
-    const TDataFileHeader& header = table_->Header();
     TEngineErrors& errors = directory_.Engine().Errors();
-    fields_ = std::make_unique<TRecordFields>(table_->Fields(), header.recordSize, header.localeID, errors,
-                                              table_->TableName());
+    fields_ = std::make_unique<TRecordFields>(RecordFieldsOf(*table_));
     currentRecord_.assign(fields_->InMemoryRecordSize(), 0);
     beforeRecord_.assign(fields_->InMemoryRecordSize(), 0);
     defaults_ = std::make_unique<TRecordDefaults>(*fields_, errors);
@@ -43,7 +41,6 @@ void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& 
     indexes_ = std::make_unique<TTableIndexes>(*table_, *fields_);
     blobOwner_ = std::make_unique<TTableBlobs>(*table_);
     blobs_ = std::make_unique<TOpenBlobs>(*blobOwner_);
-    if (mode.maintenance) return;
     SelectIndex(mode.naturalOrder ? kNaturalOrderSlot : kPrimaryIndexSlot);
     stamps_ = StampsNow();
     Run([&] {

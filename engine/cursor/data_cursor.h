@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -44,9 +43,6 @@ struct TCursorOpenMode {
   bool checkHeaders = false;
   // Physical order of the record slots instead of the primary index.
   bool naturalOrder = false;
-  // For verifying, repairing and upgrading, whose tables may be damaged: no index is
-  // selected and no record sought, so only Table() and Fields() serve.
-  bool maintenance = false;
 };
 
 struct TInsertOptions {
@@ -508,7 +504,6 @@ class TDataCursor : public TSafeObject, private TDirectoryClient {
 template <typename Operation>
 decltype(auto) TDataCursor::Run(Operation&& operation) {
   RequireOpen();
-  if (!order_) throw std::logic_error("a cursor opened for maintenance has no order");
   const TReadScope readScope(*this);
   for (;;) {
     std::optional<TPositionState> start;

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "engine/common/engine_error_codes.h"
-#include "engine/cursor/data_cursor.h"
+#include "engine/common/kura_engine_error.h"
+#include "engine/cursor/table_index.h"
 #include "engine/cursor/text_index_maintenance.h"
 #include "engine/cursor/verify_pass.h"
 #include "engine/storage/tables/data_engine.h"
@@ -13,23 +15,47 @@
 namespace kura {
 namespace {
 
+// The table of a pass, held exclusively without selecting an index or reading a record
+// (its indexes may be damaged); closed again on every path.
+class TPassTable {
+ public:
+  TPassTable(TDataDirectory& directory, std::string_view tableName)
+      : directory_(directory), table_(&directory.OpenTable(tableName, true)) {}
+  ~TPassTable() {
+    if (table_ == nullptr) return;
+    try {
+      directory_.CloseTable(*table_);
+    } catch (const EKuraEngineError&) {
+      // The pass failed already; what could not be written stays as it was on disk.
+    }
+  }
+  TPassTable(const TPassTable&) = delete;
+  TPassTable& operator=(const TPassTable&) = delete;
+
+  TDataTable& Table() const noexcept { return *table_; }
+  // Writes what the pass mended and lets the table go.
+  void Close() { directory_.CloseTable(*std::exchange(table_, nullptr)); }
+
+ private:
+  TDataDirectory& directory_;
+  TDataTable* table_;
+};
+
 std::uint32_t RunPass(TDataDirectory& directory, std::string_view tableName, bool repair, bool forceIndexRebuild,
                       const TMaintenanceCallbacks& callbacks) {
-  TDataCursor cursor(directory);
-  cursor.OpenCursor(tableName, {.exclusive = true, .maintenance = true});
-  TDataTable& table = cursor.Table();
-  if (repair && cursor.ReadOnly()) {
-    directory.Engine().RaiseEngineError(kErrAccessDenied, {.table = table.TableName()});
-  }
+  TPassTable held(directory, tableName);
+  TDataTable& table = held.Table();
+  if (repair && table.ReadOnly()) directory.Engine().RaiseEngineError(kErrAccessDenied, {.table = table.TableName()});
   // A damaged full-text descriptor is mended; a sound one would lose its words.
   if (repair && HasTextIndex(table) && table.IndexFile().TextIndexProblems().empty()) {
     throw std::runtime_error("the table '" + table.TableName() +
                              "' cannot be repaired: its full-text index cannot be rebuilt yet");
   }
+  const TRecordFields fields = RecordFieldsOf(table);
   TMaintenanceLog log(callbacks.log, repair);
   TProgressReporter progress(callbacks.progress, directory.Session().ProgressSteps());
   TVerifyPass pass{.table = table,
-                   .fields = cursor.Fields(),
+                   .fields = fields,
                    .log = log,
                    .progress = progress,
                    .repair = repair,
@@ -38,7 +64,7 @@ std::uint32_t RunPass(TDataDirectory& directory, std::string_view tableName, boo
   CheckHeaders(pass);
   CheckRecords(pass);
   CheckIndexes(pass);
-  cursor.CloseCursor();
+  held.Close();
   progress.Finish();
   return log.Problems();
 }
