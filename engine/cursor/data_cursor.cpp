@@ -27,16 +27,14 @@ void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& 
   directory_.RegisterClient(*this);
   try {
     readOnlyFiles_ = table_->ReadOnly();
-    const TDataFileHeader& header = table_->Header();
     TEngineErrors& errors = directory_.Engine().Errors();
-    fields_ = std::make_unique<TRecordFields>(table_->Fields(), header.recordSize, header.localeID, errors,
-                                              table_->TableName());
+    fields_ = std::make_unique<TRecordFields>(RecordFieldsOf(*table_));
     currentRecord_.assign(fields_->InMemoryRecordSize(), 0);
     beforeRecord_.assign(fields_->InMemoryRecordSize(), 0);
     defaults_ = std::make_unique<TRecordDefaults>(*fields_, errors);
     constraints_ = std::make_unique<TRecordConstraints>(*fields_, errors);
     for (const TFieldDescriptor& field : fields_->Fields()) {
-      if (field.type == kTypeInteger && field.subtype == kSubtypeAutoInc && !field.computed) {
+      if (IsAutoIncType(field.type, field.subtype) && !field.computed) {
         autoIncFields_.push_back(field.number);
       }
     }

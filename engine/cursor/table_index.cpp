@@ -33,6 +33,12 @@ void StoreSearchValue(const TRecordFields& fields, std::int16_t keyField, std::s
 
 }  // namespace
 
+TRecordFields RecordFieldsOf(const TDataTable& table) {
+  const TDataFileHeader& header = table.Header();
+  return TRecordFields(table.Fields(), header.recordSize, header.localeID, table.Directory().Engine().Errors(),
+                       table.TableName());
+}
+
 TTableIndex::TTableIndex(TDataTable& table, const TRecordFields& fields, std::uint8_t slot)
     : fields_(fields),
       slot_(slot),

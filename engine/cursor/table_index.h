@@ -14,6 +14,9 @@
 
 namespace kura {
 
+// The fields of the table's record images, as cursors and their indexes read them.
+TRecordFields RecordFieldsOf(const TDataTable& table);
+
 // One index of an open table as cursors use it: its descriptor (as it stood when the
 // object was made), the key layout built from it and the B+tree with that layout's key
 // comparison. The tree refers to the layout, so the object never moves.

@@ -24,10 +24,11 @@ void CopyBlobs(TDataCursor& source, std::span<const std::uint8_t> stored, TDataC
   }
 }
 
-std::uint32_t CopyRecords(TDataCursor& source, TDataCursor& target) {
+std::uint32_t CopyRecords(TDataCursor& source, TDataCursor& target, TProgressReporter& progress) {
   std::vector<std::uint8_t> record(source.RecordSize());
   std::vector<std::uint8_t> image(target.RecordSize());
   std::uint32_t copied = 0;
+  const auto total = static_cast<std::uint32_t>(source.RecordCount());
   source.First();
   for (std::uint16_t code = source.GetCurrentRecord(record); code == 0; code = source.Next(record)) {
     std::ranges::copy(record, image.begin());
@@ -37,7 +38,7 @@ std::uint32_t CopyRecords(TDataCursor& source, TDataCursor& target) {
                                 .keepAutoInc = true,
                                 .skipUniqueCheck = true,
                                 .computeHash = false});
-    ++copied;
+    progress.Report(++copied, total);
   }
   return copied;
 }
@@ -75,7 +76,8 @@ TTableDefinition DefinitionOf(TDataTable& table) {
 }
 
 std::uint32_t OptimizeTable(TDataDirectory& directory, std::string_view tableName, std::string_view indexName,
-                            bool backup) {
+                            bool backup, const TMaintenanceCallbacks& callbacks) {
+  TProgressReporter progress(callbacks.progress, directory.Session().ProgressSteps());
   const std::string name(tableName);
   const std::string rebuilt = name + "_optimizing";
   std::uint32_t copied = 0;
@@ -89,7 +91,7 @@ std::uint32_t OptimizeTable(TDataDirectory& directory, std::string_view tableNam
       target.OpenCursor(rebuilt, {.exclusive = true});
       target.SetKeepRecordIDs(true);
       target.SetTriggersEnabled(false);
-      copied = CopyRecords(source, target);
+      copied = CopyRecords(source, target, progress);
       const TDataFileHeader& counters = source.Table().Header();
       target.Table().RaiseLastRecordID(static_cast<std::int32_t>(counters.lastRecordID));
       target.Table().RaiseLastAutoIncValue(static_cast<std::int32_t>(counters.lastAutoIncValue));
@@ -106,6 +108,7 @@ std::uint32_t OptimizeTable(TDataDirectory& directory, std::string_view tableNam
     directory.DeleteTable(name);
   }
   directory.RenameTable(rebuilt, name);
+  progress.Finish();
   return copied;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/cursor/maintenance_progress.h"
 #include "engine/storage/tables/data_directory.h"
 #include "engine/storage/tables/table_definition.h"
 
@@ -19,8 +20,9 @@ TTableDefinition DefinitionOf(TDataTable& table);
 // counters, BLOBs copied value by value, so deleted slots and unused pages and blocks are
 // gone. The old files are deleted, or with `backup` kept under the backup extensions, and
 // the new table takes the name. Returns the number of records copied. On a failure before
-// the switch the table stays as it was and the new files are deleted.
+// the switch the table stays as it was and the new files are deleted. Progress counts the
+// records copied.
 std::uint32_t OptimizeTable(TDataDirectory& directory, std::string_view tableName, std::string_view indexName,
-                            bool backup);
+                            bool backup, const TMaintenanceCallbacks& callbacks = {});
 
 }  // namespace kura

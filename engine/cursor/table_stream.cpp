@@ -12,6 +12,7 @@
 #include "engine/storage/formats/record_layout.h"
 #include "engine/storage/tables/data_directory.h"
 #include "engine/storage/tables/data_engine.h"
+#include "engine/storage/tables/data_session.h"
 
 namespace kura {
 namespace {
@@ -124,13 +125,32 @@ bool PlausibleValue(const TFieldDescriptor& field, std::span<const std::uint8_t>
   }
 }
 
+// The bytes from the stream's position to its end; 0 when it cannot tell.
+std::uint64_t BytesLeft(std::istream& in) {
+  const std::istream::pos_type here = in.tellg();
+  if (here == std::istream::pos_type(-1) || !in.seekg(0, std::ios::end)) {
+    in.clear();
+    return 0;
+  }
+  const std::istream::pos_type end = in.tellg();
+  in.seekg(here);
+  return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+}
+
+TProgressReporter ProgressOf(TDataCursor& cursor, const TMaintenanceCallbacks& callbacks) {
+  return TProgressReporter(callbacks.progress, cursor.Directory().Session().ProgressSteps());
+}
+
 }  // namespace
 
-std::uint32_t SaveToStream(TDataCursor& cursor, std::ostream& out, bool restoring) {
+std::uint32_t SaveToStream(TDataCursor& cursor, std::ostream& out, bool restoring,
+                           const TMaintenanceCallbacks& callbacks) {
   const std::vector<TFieldDescriptor> fields = StreamFields(cursor);
   WriteHeader(cursor, out, fields);
   std::vector<std::uint8_t> record(cursor.RecordSize());
   std::uint32_t written = 0;
+  TProgressReporter progress = ProgressOf(cursor, callbacks);
+  const auto total = static_cast<std::uint32_t>(cursor.RecordCount());
   cursor.First();
   for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0; code = cursor.Next(record)) {
     if (restoring) {
@@ -152,14 +172,19 @@ std::uint32_t SaveToStream(TDataCursor& cursor, std::ostream& out, bool restorin
       Put<std::uint32_t>(out, static_cast<std::uint32_t>(content.size()));
       PutBytes(out, content);
     }
-    ++written;
+    progress.Report(++written, total);
   }
   out.flush();
+  progress.Finish();
   return written;
 }
 
-std::uint32_t LoadFromStream(TDataCursor& cursor, std::istream& in, bool restoring) {
+std::uint32_t LoadFromStream(TDataCursor& cursor, std::istream& in, bool restoring,
+                             const TMaintenanceCallbacks& callbacks) {
   const std::vector<TFieldDescriptor> fields = StreamFields(cursor);
+  TProgressReporter progress = ProgressOf(cursor, callbacks);
+  const std::uint64_t total = BytesLeft(in);
+  const std::istream::pos_type start = in.tellg();
   TStreamReader reader(cursor, in);
   CheckHeader(reader, cursor, fields);
   std::vector<std::uint8_t> record(cursor.RecordSize());
@@ -207,7 +232,9 @@ std::uint32_t LoadFromStream(TDataCursor& cursor, std::istream& in, bool restori
     }
     cursor.InsertRecord(record, {.reposition = false, .keepAutoInc = restoring});
     ++loaded;
+    if (total > 0) progress.Report(static_cast<std::uint64_t>(in.tellg() - start), total);
   }
+  progress.Finish();
   return loaded;
 }
 

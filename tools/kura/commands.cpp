@@ -14,13 +14,16 @@
 #include "tools/kura/optimize_command.h"
 #include "tools/kura/rename_command.h"
 #include "tools/kura/stream_commands.h"
+#include "tools/kura/upgrade_command.h"
+#include "tools/kura/verify_commands.h"
 
 namespace kura::tool {
 namespace {
 
-constexpr std::array<const TCommand*, 13> kCommands = {
-    &kInfoCommand,    &kCheckCommand, &kCreateCommand, &kLoadCommand,   &kDumpCommand,    &kSaveCommand, &kRestoreCommand,
-    &kOptimizeCommand, &kEmptyCommand, &kDropCommand,   &kRenameCommand, &kLocalesCommand, &kHelpCommand};
+constexpr std::array<const TCommand*, 16> kCommands = {
+    &kInfoCommand,     &kCheckCommand,  &kVerifyCommand,  &kRepairCommand, &kCreateCommand, &kLoadCommand,
+    &kDumpCommand,     &kSaveCommand,   &kRestoreCommand, &kOptimizeCommand, &kUpgradeCommand, &kEmptyCommand,
+    &kDropCommand,     &kRenameCommand, &kLocalesCommand, &kHelpCommand};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "tools/kura/kura_run_test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,12 +28,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-}  // namespace
-
-TKuraRun RunKura(const std::vector<std::string>& arguments, const std::string& scratchDirectory,
-                 const std::vector<std::string>& environment) {
-  const std::string outPath = scratchDirectory + "/kura.out";
-  const std::string errPath = scratchDirectory + "/kura.err";
+// Starts the built kura program with `arguments`, its environment extended by
+// `environment`, standard output and error going to the files named; 0 when it could not.
+pid_t SpawnKura(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                const std::string& outPath, const std::string& errPath) {
   std::vector<std::string> argumentTexts = {KURA_EXECUTABLE};
   argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
   // The given entries replace inherited ones of the same name.
@@ -55,15 +54,52 @@ TKuraRun RunKura(const std::vector<std::string>& arguments, const std::string& s
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, KURA_EXECUTABLE, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  TKuraRun run;
-  if (spawned != 0) return run;
+  return spawned == 0 ? pid : 0;
+}
+
+// The exit status of a process that ended (-1 when a signal ended it).
+int Reap(pid_t pid) {
   int waitStatus = 0;
   while (waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
   }
-  run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+}
+
+}  // namespace
+
+TKuraRun RunKura(const std::vector<std::string>& arguments, const std::string& scratchDirectory,
+                 const std::vector<std::string>& environment) {
+  const std::string outPath = scratchDirectory + "/kura.out";
+  const std::string errPath = scratchDirectory + "/kura.err";
+  TKuraRun run;
+  const pid_t pid = SpawnKura(arguments, environment, outPath, errPath);
+  if (pid == 0) return run;
+  run.status = Reap(pid);
   run.out = ReadText(outPath);
   run.err = ReadText(errPath);
   return run;
 }
+
+TKuraProcess::TKuraProcess(const std::vector<std::string>& arguments, const std::string& scratchDirectory)
+    : errPath_(scratchDirectory + "/background.err"),
+      pid_(SpawnKura(arguments, {}, scratchDirectory + "/background.out", errPath_)) {}
+
+TKuraProcess::~TKuraProcess() { Kill(); }
+
+bool TKuraProcess::Running() const {
+  if (pid_ == 0) return false;
+  // Looked at without reaping, so that Kill still waits for it.
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+void TKuraProcess::Kill() {
+  if (pid_ == 0) return;
+  ::kill(pid_, SIGKILL);
+  Reap(pid_);
+  pid_ = 0;
+}
+
+std::string TKuraProcess::Errors() const { return ReadText(errPath_); }
 
 }  // namespace kura::tool_test

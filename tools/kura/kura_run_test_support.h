@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -15,5 +17,26 @@ struct TKuraRun {
 // ("NAME=VALUE" entries); output and errors pass through files in `scratchDirectory`.
 TKuraRun RunKura(const std::vector<std::string>& arguments, const std::string& scratchDirectory,
                  const std::vector<std::string>& environment = {});
+
+// The built kura program running in the background (its output goes to files in the
+// scratch directory); killed with SIGKILL at the latest when the object goes.
+class TKuraProcess {
+ public:
+  TKuraProcess(const std::vector<std::string>& arguments, const std::string& scratchDirectory);
+  ~TKuraProcess();
+  TKuraProcess(const TKuraProcess&) = delete;
+  TKuraProcess& operator=(const TKuraProcess&) = delete;
+
+  // It has not ended yet.
+  bool Running() const;
+  // Kills it (SIGKILL) and waits for its end.
+  void Kill();
+  // What it wrote to standard error so far.
+  std::string Errors() const;
+
+ private:
+  std::string errPath_;
+  pid_t pid_ = 0;
+};
 
 }  // namespace kura::tool_test

@@ -277,6 +277,12 @@ void TBufferedFile::TruncateToHeader() {
   ShrinkToLimit();
 }
 
+void TBufferedFile::CutAfterSlot(std::uint32_t slots) {
+  DropAll();
+  WriteAt(HeaderBytes() + std::uint64_t{slots} * SlotSize(), {});
+  if (owner_.ForceBufferFlush()) FlushToDisk();
+}
+
 void TBufferedFile::ReadAt(std::uint64_t position, std::span<std::uint8_t> bytes) {
   const TIOScope io(*this);
   SeekTo(TSeekOrigin::soBeginning, static_cast<std::int64_t>(position));

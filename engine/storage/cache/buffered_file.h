@@ -132,6 +132,9 @@ class TBufferedFile : public TEngineFile {
   // Empties the file: truncated to its header (flushed to disk under ForceBufferFlush),
   // header counters reset and marked changed, cache dropped and shrunk.
   void TruncateToHeader();
+  // Cuts the file after slot `slots`: what an interrupted append left beyond the slots
+  // the header counts. Drops the cache; the header is the caller's.
+  void CutAfterSlot(std::uint32_t slots);
 
   TBufferedFileOwner& Owner() const noexcept { return owner_; }
   const TTableCipher& Cipher() const { return owner_.Cipher(); }

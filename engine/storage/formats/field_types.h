@@ -59,5 +59,9 @@ const TFieldTypeInfo* FindFieldType(std::uint8_t type, std::uint8_t subtype);
 
 // BLOB fields (BLOB, Memo, Graphic) keep a reference to their value in the BLOB file.
 constexpr bool IsBlobType(std::uint8_t type) { return type == kTypeBlob; }
+// Integer fields whose values the table's AutoInc counter gives.
+constexpr bool IsAutoIncType(std::uint8_t type, std::uint8_t subtype) {
+  return type == kTypeInteger && subtype == kSubtypeAutoInc;
+}
 
 }  // namespace kura

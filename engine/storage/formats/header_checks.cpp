@@ -76,13 +76,18 @@ void CheckDataFileIdentity(TEngineErrors& errors, std::string_view tableName, co
   if (header.fieldCount > kMaxFieldCount) Raise(errors, kErrHeaderCorrupt, tableName);
 }
 
-void CheckDataFileHeader(TEngineErrors& errors, std::string_view tableName, const TDataFileHeader& header,
-                         std::span<const TFieldDescriptor> fields, std::uint64_t fileLength) {
+void CheckDataFileDefinitions(TEngineErrors& errors, std::string_view tableName, const TDataFileHeader& header,
+                              std::span<const TFieldDescriptor> fields) {
   const bool consistent = fields.size() == header.fieldCount && NamesWellFormedAndUnique(fields) &&
                           DefinitionsValid(fields) && LayoutMatches(header, fields) &&
-                          BlobBlockSizeValid(header.blobBlockSize) && IndexPageSizeValid(header.indexPageSize) &&
-                          SlotsMatchFile(header, fileLength);
+                          BlobBlockSizeValid(header.blobBlockSize) && IndexPageSizeValid(header.indexPageSize);
   if (!consistent) Raise(errors, kErrHeaderCorrupt, tableName);
+}
+
+void CheckDataFileHeader(TEngineErrors& errors, std::string_view tableName, const TDataFileHeader& header,
+                         std::span<const TFieldDescriptor> fields, std::uint64_t fileLength) {
+  CheckDataFileDefinitions(errors, tableName, header, fields);
+  if (!SlotsMatchFile(header, fileLength)) Raise(errors, kErrHeaderCorrupt, tableName);
   if (!platform::LocaleInstalled(header.localeID)) Raise(errors, kErrLocaleNotInstalled, tableName);
 }
 

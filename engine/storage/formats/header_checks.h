@@ -24,6 +24,11 @@ void CheckFileIdentity(TEngineErrors& errors, std::string_view tableName, const 
 void CheckDataFileIdentity(TEngineErrors& errors, std::string_view tableName, const TDataFileHeader& header,
                            const TMd5Digest& engineSignatureDigest);
 
+// The part of CheckDataFileHeader that makes records readable: field descriptors, record
+// layout, BLOB block and index page sizes (8961).
+void CheckDataFileDefinitions(TEngineErrors& errors, std::string_view tableName, const TDataFileHeader& header,
+                              std::span<const TFieldDescriptor> fields);
+
 // An open with checking on: the header, its (deciphered) field descriptors and the data
 // file's length must agree (8961): well-formed unique names and numbers equal to
 // positions; valid types, declared sizes, scales and constants; physical sizes, offsets,

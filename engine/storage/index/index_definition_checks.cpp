@@ -1,6 +1,7 @@
 #include "engine/storage/index/index_definition_checks.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/common/engine_error_codes.h"
@@ -200,21 +201,40 @@ TIndexDescriptor CheckNewPrimaryIndex(TEngineErrors& errors, std::string_view ta
   return completed;
 }
 
+std::vector<std::string> IndexDefinitionProblems(std::span<const TIndexDescriptor, kIndexSlotCount> descriptors,
+                                                 std::size_t slot, std::span<const TFieldDescriptor> fields,
+                                                 std::uint32_t pageSize) {
+  std::vector<std::string> problems;
+  AddNameProblems(descriptors, slot, problems);
+  AddFieldProblems(descriptors[slot], IndexLabel(descriptors[slot], slot), fields, pageSize, problems);
+  return problems;
+}
+
+std::vector<std::string> IndexPageNumberProblems(const TIndexFileHeader& header) {
+  std::vector<std::string> problems;
+  AddPageNumberProblems(header, problems);
+  return problems;
+}
+
+std::vector<std::string> TextIndexProblems(const TIndexFileHeader& header, const TIndexDescriptor& descriptor) {
+  std::vector<std::string> problems;
+  AddTextIndexProblems(header, descriptor, problems);
+  return problems;
+}
+
 std::vector<std::string> IndexHeaderProblems(const TIndexFileHeader& header,
                                              std::span<const TIndexDescriptor, kIndexSlotCount> descriptors,
                                              std::span<const TFieldDescriptor> fields, std::uint32_t pageSize) {
-  std::vector<std::string> problems;
-  AddPageNumberProblems(header, problems);
+  std::vector<std::string> problems = IndexPageNumberProblems(header);
   if (header.secondaryIndexCount > kMaxSecondaryIndexCount) {
     problems.push_back(std::to_string(header.secondaryIndexCount) + " secondary indexes are more than " +
                        std::to_string(kMaxSecondaryIndexCount));
   }
   const std::size_t lastSlot = std::min<std::size_t>(header.secondaryIndexCount, kMaxSecondaryIndexCount);
   for (std::size_t slot = 0; slot <= lastSlot; ++slot) {
-    AddNameProblems(descriptors, slot, problems);
-    AddFieldProblems(descriptors[slot], IndexLabel(descriptors[slot], slot), fields, pageSize, problems);
+    std::ranges::move(IndexDefinitionProblems(descriptors, slot, fields, pageSize), std::back_inserter(problems));
   }
-  AddTextIndexProblems(header, descriptors[kTextIndexSlot], problems);
+  std::ranges::move(TextIndexProblems(header, descriptors[kTextIndexSlot]), std::back_inserter(problems));
   return problems;
 }
 

@@ -40,6 +40,18 @@ TIndexDescriptor CheckNewPrimaryIndex(TEngineErrors& errors, std::string_view ta
                                       const TIndexDescriptor& current, const TIndexDescriptor& descriptor,
                                       std::span<const TFieldDescriptor> fields, std::uint32_t pageSize);
 
+// Everything wrong with the definition in `slot` (0..30): its name, key fields, key size
+// and compression; one text each, empty when it is sound.
+std::vector<std::string> IndexDefinitionProblems(std::span<const TIndexDescriptor, kIndexSlotCount> descriptors,
+                                                 std::size_t slot, std::span<const TFieldDescriptor> fields,
+                                                 std::uint32_t pageSize);
+
+// Page numbers of the header (next page, free-list head, roots) outside the file.
+std::vector<std::string> IndexPageNumberProblems(const TIndexFileHeader& header);
+
+// Everything wrong with the full-text slot: its descriptor, or pages without an index.
+std::vector<std::string> TextIndexProblems(const TIndexFileHeader& header, const TIndexDescriptor& descriptor);
+
 // Everything wrong with an index header and its descriptors (slots 0..count and the
 // full-text slot 31) for a table of `fields` with pages of `pageSize`, one text each;
 // empty when the header is sound.

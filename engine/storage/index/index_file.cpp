@@ -83,6 +83,23 @@ std::vector<std::string> TIndexFile::HeaderProblems(std::span<const TFieldDescri
   return IndexHeaderProblems(header_, descriptors_, fields, pageSize_);
 }
 
+std::vector<std::string> TIndexFile::DefinitionProblems(std::uint8_t slot,
+                                                        std::span<const TFieldDescriptor> fields) const {
+  CheckSlot(slot);
+  return IndexDefinitionProblems(descriptors_, slot, fields, pageSize_);
+}
+
+std::vector<std::string> TIndexFile::TextIndexProblems() const {
+  return kura::TextIndexProblems(header_, descriptors_[kTextIndexSlot]);
+}
+
+void TIndexFile::ResetTextIndex() {
+  header_.roots[kTextIndexSlot] = 0;
+  header_.secondRoots[kTextIndexSlot] = 0;
+  SetDefaultTextIndex();
+  MarkHeaderChanged();
+}
+
 void TIndexFile::VerifyIndexHeader(std::span<const TFieldDescriptor> fields) const {
   if (!HeaderProblems(fields).empty()) RaiseFileError(kErrHeaderCorrupt);
 }

@@ -12,6 +12,7 @@
 
 #include "engine/storage/cache/buffered_file.h"
 #include "engine/storage/formats/field_descriptor.h"
+#include "engine/storage/index/index_definition_checks.h"
 #include "engine/storage/index/index_descriptor.h"
 #include "engine/storage/index/index_file_header.h"
 #include "engine/storage/index/index_page.h"
@@ -66,6 +67,14 @@ class TIndexFile final : public TBufferedFile {
   // The checks of an open: any problem IndexHeaderProblems finds raises 8961.
   void VerifyIndexHeader(std::span<const TFieldDescriptor> fields) const;
   std::vector<std::string> HeaderProblems(std::span<const TFieldDescriptor> fields) const;
+  // The parts of HeaderProblems: the header's page numbers, the definition in `slot`
+  // (0..30), the full-text slot.
+  std::vector<std::string> PageNumberProblems() const { return IndexPageNumberProblems(header_); }
+  std::vector<std::string> DefinitionProblems(std::uint8_t slot, std::span<const TFieldDescriptor> fields) const;
+  std::vector<std::string> TextIndexProblems() const;
+  // The full-text slot made the default one (no fields, no pages); its old pages are
+  // left to whoever rebuilds the file.
+  void ResetTextIndex();
 
   std::uint8_t SecondaryIndexCount() const noexcept { return header_.secondaryIndexCount; }
   // Any slot 0..31; unused slots are empty descriptors.
