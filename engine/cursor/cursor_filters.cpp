@@ -141,11 +141,17 @@ void TDataCursor::EvaluateFilters(bool all) {
   // Nothing the cursor moves by changes until every result is there: a failed evaluation
   // leaves the cursor as it was.
   const auto started = std::chrono::steady_clock::now();
+  TFilterContext& context = FilterContext();
+  context.ForgetLive();
+  // Every slot, unless a range limits them: conditions an index answers need no list of
+  // the live records, and the others exclude deleted slots as they read them.
   TRecordsBitmap start(SlotCount());
   if (RangeActive()) {
     indexOrder_->Index().Tree().CollectRange(*indexOrder_->Range(), start);
+  } else if (anyActive) {
+    start.SetAll();
   } else {
-    CollectLive(start);
+    start.Assign(context.Live());
   }
   TRecordsBitmap passed = start;
   bool earlierEvaluated = false;
@@ -154,7 +160,7 @@ void TDataCursor::EvaluateFilters(bool all) {
     const bool narrowsPassed = filter->Late() && filter->Level() != TOptimizeLevel::olFull;
     if (all || std::ranges::find(staleFilters_, filter.get()) != staleFilters_.end() ||
         (narrowsPassed && earlierEvaluated)) {
-      filter->Evaluate(FilterContext(), narrowsPassed ? passed : start);
+      filter->Evaluate(context, narrowsPassed ? passed : start);
       earlierEvaluated = true;
     }
     passed.IntersectWith(filter->Result());

@@ -12,6 +12,14 @@ TFilterContext::TFilterContext(TFilterTable& table, TEngineErrors& errors) : tab
   evaluator_.SetHooks({.textSearchContext = [this](const TExpToken&) { return &textSearch_; }});
 }
 
+const TRecordsBitmap& TFilterContext::Live() {
+  if (!live_) {
+    live_.emplace(table_.SlotCount());
+    table_.CollectLive(*live_);
+  }
+  return *live_;
+}
+
 bool TFilterContext::IsTrue(TExpToken& root, std::span<const std::uint8_t> record) {
   row_ = record;
   return evaluator_.IsTrue(root);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "engine/common/engine_errors.h"
@@ -24,6 +25,10 @@ class TFilterContext {
   TExpressionEvaluator& Evaluator() noexcept { return evaluator_; }
   // Evaluates a checked Boolean tree with `record` as the row: true only for a true value.
   bool IsTrue(TExpToken& root, std::span<const std::uint8_t> record);
+  // The records the table holds, read once until ForgetLive: what complements and
+  // constant conditions keep, since candidate sets may include the slots of deleted records.
+  const TRecordsBitmap& Live();
+  void ForgetLive() noexcept { live_.reset(); }
 
  private:
   TFilterTable& table_;
@@ -31,6 +36,7 @@ class TFilterContext {
   TMemoReader readMemo_;
   TTextSearchContext textSearch_;
   std::span<const std::uint8_t> row_;
+  std::optional<TRecordsBitmap> live_;
 };
 
 }  // namespace kura

@@ -13,8 +13,15 @@ void Remove(TRecordsBitmap& candidates, TRecordsBitmap& records) {
   candidates.IntersectWith(records);
 }
 
-void NarrowByIndex(TFilterTable& table, const TIndexedCondition& condition, TRecordsBitmap& candidates) {
-  TIndexTree& tree = table.Indexes()[condition.indexSlot]->Tree();
+// The same, keeping only records the table holds: the rest of a candidate set may include
+// the slots of deleted records.
+void RemoveKeepingLive(TFilterContext& context, TRecordsBitmap& candidates, TRecordsBitmap& records) {
+  Remove(candidates, records);
+  candidates.IntersectWith(context.Live());
+}
+
+void NarrowByIndex(TFilterContext& context, const TIndexedCondition& condition, TRecordsBitmap& candidates) {
+  TIndexTree& tree = context.Table().Indexes()[condition.indexSlot]->Tree();
   const auto collect = [&](const TKeyRange& range) {
     TRecordsBitmap records(candidates.Size());
     tree.CollectRange(range, records);
@@ -31,7 +38,7 @@ void NarrowByIndex(TFilterTable& table, const TIndexedCondition& condition, TRec
     case TExpOperator::eoNotEqual:
       if (condition.partial) {
         TRecordsBitmap equal = equalToAny();
-        Remove(candidates, equal);
+        RemoveKeepingLive(context, candidates, equal);
         return;
       }
       found = collect(keys.Below(false));
@@ -39,7 +46,7 @@ void NarrowByIndex(TFilterTable& table, const TIndexedCondition& condition, TRec
       break;
     case TExpOperator::eoNotIn: {
       TRecordsBitmap equal = equalToAny();
-      Remove(candidates, equal);
+      RemoveKeepingLive(context, candidates, equal);
       return;
     }
     case TExpOperator::eoLess: found = collect(keys.Below(false)); break;
@@ -71,7 +78,11 @@ void NarrowByRecords(TFilterContext& context, TRecordsBitmap& candidates, const 
 
 void NarrowByFilter(TFilterContext& context, const TFilterPlan& plan, TExpToken& node, TRecordsBitmap& candidates) {
   if (IsFixedTree(node)) {
-    if (!context.IsTrue(node, {})) candidates.ClearAll();
+    if (context.IsTrue(node, {})) {
+      candidates.IntersectWith(context.Live());
+    } else {
+      candidates.ClearAll();
+    }
     return;
   }
   const TNodePlan& label = plan.Of(node);
@@ -81,14 +92,14 @@ void NarrowByFilter(TFilterContext& context, const TFilterPlan& plan, TExpToken&
     });
   };
   if (label.condition) {
-    NarrowByIndex(context.Table(), *label.condition, candidates);
+    NarrowByIndex(context, *label.condition, candidates);
     if (label.level != TOptimizeLevel::olFull) byRecords();
     return;
   }
   if (label.level != TOptimizeLevel::olNone && Is(node, TNodeKind::nkUnary, TExpOperator::eoNot)) {
     TRecordsBitmap passing = candidates;
     NarrowByFilter(context, plan, *node.left, passing);
-    Remove(candidates, passing);
+    RemoveKeepingLive(context, candidates, passing);
     return;
   }
   if (label.level != TOptimizeLevel::olNone && Is(node, TNodeKind::nkBinary, TExpOperator::eoAnd)) {

@@ -12,7 +12,8 @@ namespace kura {
 // A test of one record (its image and record number).
 using TRecordPredicate = std::function<bool(std::span<const std::uint8_t> record, std::uint32_t recordNumber)>;
 
-// Narrows `candidates` (live records only) to those that pass `node` of a labelled tree:
+// Narrows `candidates` (which may include the slots of deleted records) to the records
+// that pass `node` of a labelled tree:
 // conditions an index answers through their key ranges, NOT, AND and fully answered OR
 // through the sets of their operands, everything else record by record.
 void NarrowByFilter(TFilterContext& context, const TFilterPlan& plan, TExpToken& node, TRecordsBitmap& candidates);

@@ -1,5 +1,6 @@
 #include "engine/cursor/index_order.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace kura {
@@ -43,6 +44,16 @@ bool TIndexOrder::InRange(std::span<const std::uint8_t> key) const {
 std::uint32_t TIndexOrder::OrdinalOf(const TOrderPosition& position) const {
   if (position.entry.ordinal == 0) return 0;
   return range_ ? position.entry.ordinal - first_ + 1 : position.entry.ordinal;
+}
+
+TOrderPosition TIndexOrder::FindInSet(const TOrderPosition& from, bool forward, const TRecordsBitmap& records) {
+  std::uint32_t limit = UINT32_MAX;
+  if (range_ && from.entry.ordinal != 0) {
+    // Only the entries up to the range's end in the direction are looked at.
+    if (from.entry.ordinal < first_ || from.entry.ordinal > last_) return {};
+    limit = forward ? last_ - from.entry.ordinal + 1 : from.entry.ordinal - first_ + 1;
+  }
+  return PositionOf(index_->Tree().FindInSet(from.entry, forward, records, limit));
 }
 
 TOrderPosition TIndexOrder::Within(const TIndexPosition& entry) const {

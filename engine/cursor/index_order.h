@@ -32,6 +32,9 @@ class TIndexOrder final : public TCursorOrder {
   void FindBounds();
   // Whether `key` lies in the range (always without one).
   bool InRange(std::span<const std::uint8_t> key) const;
+  // From `from` (included) in the direction, the first position within the range whose
+  // record is in `records`; none when there is none.
+  TOrderPosition FindInSet(const TOrderPosition& from, bool forward, const TRecordsBitmap& records);
   // The position's ordinal counted from the range's first entry; 0 without counts.
   std::uint32_t OrdinalOf(const TOrderPosition& position) const;
 

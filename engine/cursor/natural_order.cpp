@@ -65,6 +65,16 @@ TOrderPosition TNaturalOrder::AtOrdinal(std::uint32_t ordinal) {
 
 std::uint32_t TNaturalOrder::Count() { return static_cast<std::uint32_t>(visible_.CountSet()); }
 
+std::vector<std::uint32_t> TNaturalOrder::ScanAhead(const TOrderPosition& position, bool forward,
+                                                    std::uint32_t limit) {
+  std::vector<std::uint32_t> records;
+  for (auto at = static_cast<std::int32_t>(position.record);
+       records.size() < limit && (forward ? visible_.FindNext(at) : visible_.FindPrior(at));) {
+    records.push_back(static_cast<std::uint32_t>(at));
+  }
+  return records;
+}
+
 void TNaturalOrder::Forget(const TOrderPosition& position) {
   if (visible_.Test(static_cast<std::int32_t>(position.record))) visible_.Exclude(static_cast<std::int32_t>(position.record));
 }

@@ -31,8 +31,8 @@ class TNaturalOrder final : public TCursorOrder {
   std::uint32_t ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) override {
     return ReadAheadRunOf(visible_, position.record, forward, limit);
   }
-  // Nothing: the read-ahead run already covers a scan in slot order.
-  std::vector<std::uint32_t> ScanAhead(const TOrderPosition&, bool, std::uint32_t) override { return {}; }
+  // The visible records a scan reaches next after the position (before it backwards).
+  std::vector<std::uint32_t> ScanAhead(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
   void Forget(const TOrderPosition& position) override;
 
   // The record number, 4 bytes little-endian.

@@ -5,8 +5,8 @@
 namespace kura {
 
 TOrderPosition TVisibleOrder::Skip(TOrderPosition position, bool forward) {
-  while (position.Valid() && !Visible(position)) position = index_.Step(position, forward);
-  return position;
+  if (!position.Valid() || Visible(position)) return position;
+  return index_.FindInSet(position, forward, visible_);
 }
 
 TOrderPosition TVisibleOrder::Move(const TOrderPosition& from, std::int32_t count) {

@@ -1,5 +1,6 @@
 #include "engine/storage/index/index_tree.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -139,6 +140,30 @@ TIndexPosition TIndexTree::Step(const TIndexPosition& position, bool forward) {
   }
   return TIndexPosition{
       .page = page->Number(), .entry = entry, .ordinal = ordinal, .recordNumber = page->EntryPointer(entry)};
+}
+
+TIndexPosition TIndexTree::FindInSet(const TIndexPosition& position, bool forward, const TRecordsBitmap& records,
+                                     std::uint32_t limit) {
+  if (!position.Valid() || limit == 0) return {};
+  TPageHandle page = FetchLeaf(file_, position.page, slot_);
+  int entry = std::min<int>(position.entry, page->Count());
+  std::uint32_t ordinal = position.ordinal;
+  for (std::uint32_t looked = 0;;) {
+    const std::uint32_t record = page->EntryPointer(static_cast<std::uint16_t>(entry));
+    if (records.Test(static_cast<std::int32_t>(record))) {
+      return {.page = page->Number(), .entry = static_cast<std::uint16_t>(entry), .ordinal = ordinal,
+              .recordNumber = record};
+    }
+    if (++looked == limit) return {};
+    if (ordinal != 0) ordinal = forward ? ordinal + 1 : ordinal - 1;
+    entry += forward ? 1 : -1;
+    if (entry < 1 || entry > int{page->Count()}) {
+      const std::uint32_t neighbour = forward ? page->NextPage() : page->PreviousPage();
+      if (neighbour == 0) return {};
+      page = FetchLeaf(file_, neighbour, slot_);
+      entry = forward ? 1 : page->Count();
+    }
+  }
 }
 
 std::vector<std::uint8_t> TIndexTree::KeyAt(const TIndexPosition& position) {

@@ -65,6 +65,11 @@ class TIndexTree {
   // The entry after / before `position` in key order, crossing leaves; none at the ends.
   TIndexPosition Next(const TIndexPosition& position);
   TIndexPosition Prior(const TIndexPosition& position);
+  // From `position` (the entry there included) in the direction, the first entry whose
+  // record number is in `records`, looking at no more than `limit` entries: none when no
+  // such entry comes within them. Leaves ETableChanged to the caller, as Next does.
+  TIndexPosition FindInSet(const TIndexPosition& position, bool forward, const TRecordsBitmap& records,
+                           std::uint32_t limit);
   // The key of the entry at `position`.
   std::vector<std::uint8_t> KeyAt(const TIndexPosition& position);
 
