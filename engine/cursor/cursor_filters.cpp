@@ -7,7 +7,6 @@
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/data_cursor.h"
 #include "engine/cursor/index_maintenance.h"
-#include "engine/cursor/natural_order.h"
 #include "engine/cursor/record_columns.h"
 #include "engine/cursor/sorted_key_order.h"
 #include "engine/cursor/visible_order.h"
@@ -208,17 +207,30 @@ void TDataCursor::CollectLive(TRecordsBitmap& records) {
 
 std::uint32_t TDataCursor::LiveCount() { return table_->Header().recordCount; }
 
-std::span<const std::uint8_t> TDataCursor::ReadCandidate(std::uint32_t slot, const TRecordsBitmap& candidates) {
+void TDataCursor::ReadCandidates(const TRecordsBitmap& candidates, const TCandidateVisitor& visit) {
+  // The slots go to the data file in batches, which it reads in windows around them.
+  constexpr std::size_t kBatch = 4096;
   TDataFile& dataFile = table_->DataFile();
-  TReadAhead readAhead{};
-  if (dataFile.CachedBuffer(slot) == nullptr) {
-    // The candidates that follow come with the same request while they lie close together.
-    const std::uint32_t run = ReadAheadRunOf(candidates, slot, true, dataFile.ReadAheadLimit());
-    if (run > 1) readAhead = {.direction = TReadDirection::rdForward, .count = run};
+  const std::size_t recordSize = fields_->RecordSize();
+  candidateRecord_.assign(fields_->InMemoryRecordSize(), 0);
+  std::vector<std::uint32_t> batch;
+  for (std::int32_t slot = 0;;) {
+    batch.clear();
+    while (batch.size() < kBatch && candidates.FindNext(slot)) batch.push_back(static_cast<std::uint32_t>(slot));
+    if (batch.empty()) return;
+    const bool read = dataFile.ScanSlots(batch, [&](std::uint32_t number, std::span<const std::uint8_t> bytes) {
+      if (bytes.size() < recordSize) {
+        visit(number, {});
+        return;
+      }
+      std::copy_n(bytes.begin(), recordSize, candidateRecord_.begin());
+      fields_->RecomputeFields(candidateRecord_);
+      visit(number, Passes(candidateRecord_) ? std::span<const std::uint8_t>(candidateRecord_)
+                                             : std::span<const std::uint8_t>());
+    });
+    // Another user's commit: the operation starts again with the table as it is now.
+    if (!read) throw ETableChanged();
   }
-  candidateRecord_ = ReadSlot(slot, readAhead);
-  if (!Passes(candidateRecord_)) return {};
-  return candidateRecord_;
 }
 
 std::string TDataCursor::ReadMemo(std::uint16_t fieldNumber, std::span<const std::uint8_t> record) {

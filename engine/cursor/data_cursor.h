@@ -506,7 +506,7 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   std::int32_t SlotCount() override;
   void CollectLive(TRecordsBitmap& records) override;
   std::uint32_t LiveCount() override;
-  std::span<const std::uint8_t> ReadCandidate(std::uint32_t slot, const TRecordsBitmap& candidates) override;
+  void ReadCandidates(const TRecordsBitmap& candidates, const TCandidateVisitor& visit) override;
   std::string ReadMemo(std::uint16_t fieldNumber, std::span<const std::uint8_t> record) override;
 
   // --- Locate (cursor_locate.cpp)

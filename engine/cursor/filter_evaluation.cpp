@@ -69,11 +69,9 @@ void NarrowByIndex(TFilterContext& context, const TIndexedCondition& condition, 
 }  // namespace
 
 void NarrowByRecords(TFilterContext& context, TRecordsBitmap& candidates, const TRecordPredicate& test) {
-  TFilterTable& table = context.Table();
-  for (std::int32_t slot = 0; candidates.FindNext(slot);) {
-    const std::span<const std::uint8_t> record = table.ReadCandidate(static_cast<std::uint32_t>(slot), candidates);
-    if (record.empty() || !test(record, static_cast<std::uint32_t>(slot))) candidates.Exclude(slot);
-  }
+  context.Table().ReadCandidates(candidates, [&](std::uint32_t slot, std::span<const std::uint8_t> record) {
+    if (record.empty() || !test(record, slot)) candidates.Exclude(static_cast<std::int32_t>(slot));
+  });
 }
 
 void NarrowByFilter(TFilterContext& context, const TFilterPlan& plan, TExpToken& node, TRecordsBitmap& candidates) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,9 +26,11 @@ class TFilterTable {
   // The records the table holds (the primary index's entries).
   virtual void CollectLive(TRecordsBitmap& records) = 0;
   virtual std::uint32_t LiveCount() = 0;
-  // The record image in `slot`, read ahead along `candidates` when it is not cached; empty
-  // when the slot holds no record.
-  virtual std::span<const std::uint8_t> ReadCandidate(std::uint32_t slot, const TRecordsBitmap& candidates) = 0;
+  // Hands `visit` the record image of every slot of `candidates` in slot order (empty for
+  // a slot that holds no record). The set may change under the visits, behind the slot
+  // visited.
+  using TCandidateVisitor = std::function<void(std::uint32_t slot, std::span<const std::uint8_t> record)>;
+  virtual void ReadCandidates(const TRecordsBitmap& candidates, const TCandidateVisitor& visit) = 0;
   // The text of a Memo field of `record`.
   virtual std::string ReadMemo(std::uint16_t fieldNumber, std::span<const std::uint8_t> record) = 0;
 };

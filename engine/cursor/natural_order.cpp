@@ -15,23 +15,6 @@ std::uint32_t RecordOfBookmark(std::span<const std::uint8_t> bookmark) {
 
 }  // namespace
 
-std::uint32_t ReadAheadRunOf(const TRecordsBitmap& records, std::uint32_t first, bool forward, std::uint32_t limit) {
-  const auto start = static_cast<std::int32_t>(first);
-  std::uint32_t run = 1;
-  std::uint32_t taken = 1;
-  for (std::int32_t at = start; run < limit;) {
-    std::int32_t next = at;
-    if (!(forward ? records.FindNext(next) : records.FindPrior(next))) break;
-    const auto span = static_cast<std::uint32_t>(forward ? next - start : start - next) + 1;
-    const std::uint32_t gaps = span - (taken + 1);
-    if (span > limit || gaps * 4 > span) break;
-    run = span;
-    ++taken;
-    at = next;
-  }
-  return run;
-}
-
 TOrderPosition TNaturalOrder::Found(std::int32_t position, bool found) const {
   return found ? TOrderPosition{.record = static_cast<std::uint32_t>(position)} : TOrderPosition{};
 }
@@ -73,6 +56,23 @@ std::vector<std::uint32_t> TNaturalOrder::ScanAhead(const TOrderPosition& positi
     records.push_back(static_cast<std::uint32_t>(at));
   }
   return records;
+}
+
+std::uint32_t TNaturalOrder::ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) {
+  const auto start = static_cast<std::int32_t>(position.record);
+  std::uint32_t run = 1;
+  std::uint32_t taken = 1;
+  for (std::int32_t at = start; run < limit;) {
+    std::int32_t next = at;
+    if (!(forward ? visible_.FindNext(next) : visible_.FindPrior(next))) break;
+    const auto span = static_cast<std::uint32_t>(forward ? next - start : start - next) + 1;
+    const std::uint32_t gaps = span - (taken + 1);
+    if (span > limit || gaps * 4 > span) break;
+    run = span;
+    ++taken;
+    at = next;
+  }
+  return run;
 }
 
 void TNaturalOrder::Forget(const TOrderPosition& position) {

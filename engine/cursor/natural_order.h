@@ -7,11 +7,6 @@
 
 namespace kura {
 
-// From record `start` of `records` in the direction: the slots one request may read, the
-// following (preceding) records of the set included as long as the slots between them
-// make up at most a quarter of those read; at most `limit`.
-std::uint32_t ReadAheadRunOf(const TRecordsBitmap& records, std::uint32_t start, bool forward, std::uint32_t limit);
-
 // The physical order of the record slots, through the set of visible records: moving is
 // finding the next or previous record of the set. The set belongs to the cursor, which
 // fills it; records that fail the record check are taken out of it.
@@ -27,10 +22,9 @@ class TNaturalOrder final : public TCursorOrder {
   TOrderPosition Move(const TOrderPosition& from, std::int32_t count) override;
   TOrderPosition AtOrdinal(std::uint32_t ordinal) override;
   std::uint32_t Count() override;
-  // ReadAheadRunOf the visible records.
-  std::uint32_t ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) override {
-    return ReadAheadRunOf(visible_, position.record, forward, limit);
-  }
+  // Following visible records (preceding ones backwards), gaps included as long as they
+  // make up at most a quarter of the slots read.
+  std::uint32_t ReadAheadRun(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
   // The visible records a scan reaches next after the position (before it backwards).
   std::vector<std::uint32_t> ScanAhead(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
   void Forget(const TOrderPosition& position) override;

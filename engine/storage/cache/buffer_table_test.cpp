@@ -32,7 +32,9 @@ class BufferTableTest : public ::testing::Test {
     for (std::uint32_t number = 1; number <= highest; ++number) {
       const TBuffer* found = table_.Find(number);
       ASSERT_EQ(found != nullptr, model.contains(number)) << number;
-      if (found != nullptr) ASSERT_EQ(found->Number(), number);
+      if (found != nullptr) {
+        ASSERT_EQ(found->Number(), number);
+      }
     }
   }
 

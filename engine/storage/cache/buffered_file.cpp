@@ -83,16 +83,72 @@ std::uint32_t TBufferedFile::Preload(std::span<const std::uint32_t> numbers) {
   const auto [end, last] = std::ranges::unique(missing);
   missing.erase(end, last);
   std::uint32_t read = 0;
-  for (auto runStart = missing.begin(); runStart != missing.end();) {
-    auto runEnd = runStart + 1;
-    while (runEnd != missing.end() && *runEnd == *(runEnd - 1) + 1) ++runEnd;
+  for (std::size_t at = 0; at < missing.size();) {
+    const std::size_t windowEnd = ScanWindowEnd(missing, at);
     if (!owner_.StrictChangeDetection() && owner_.CheckTableChanged()) break;
-    const auto count = static_cast<std::uint32_t>(runEnd - runStart);
-    ReleaseBuffer(ReadWindow(*runStart, count, *runStart));
-    read += count;
-    runStart = runEnd;
+    const std::span<const std::uint32_t> wanted = std::span(missing).subspan(at, windowEnd - at);
+    const std::uint32_t first = wanted.front();
+    ReleaseBuffer(ReadWindow(first, wanted.back() - first + 1, first, wanted));
+    read += static_cast<std::uint32_t>(wanted.size());
+    at = windowEnd;
   }
   return read;
+}
+
+std::size_t TBufferedFile::ScanWindowEnd(std::span<const std::uint32_t> numbers, std::size_t at) const {
+  const std::uint32_t first = numbers[at];
+  std::size_t end = at + 1;
+  for (; end < numbers.size(); ++end) {
+    const std::uint64_t span = std::uint64_t{numbers[end]} - first + 1;
+    const std::uint64_t wanted = end - at + 1;
+    if (numbers[end] > SlotCount() || span > readAheadLimit_ || span - wanted > wanted) break;
+  }
+  return end;
+}
+
+bool TBufferedFile::ScanSlots(std::span<const std::uint32_t> numbers, const TSlotVisitor& visit) {
+  const std::size_t slotSize = SlotSize();
+  for (std::size_t at = 0; at < numbers.size();) {
+    const std::uint32_t number = numbers[at];
+    if (number == 0 || number > SlotCount()) {
+      visit(number, {});
+      ++at;
+      continue;
+    }
+    if (const TBuffer* cached = directory_.Find(number)) {
+      visit(number, cached->Content());
+      ++at;
+      continue;
+    }
+    const std::size_t windowEnd = ScanWindowEnd(numbers, at);
+    if (!owner_.StrictChangeDetection() && owner_.CheckTableChanged()) return false;
+    const std::span<std::uint8_t> window = ReadPlainSlots(number, numbers[windowEnd - 1] - number + 1);
+    for (; at < windowEnd; ++at) {
+      const std::uint32_t slot = numbers[at];
+      // A slot cached meanwhile (or held dirty) is newer than the disk.
+      const TBuffer* cached = directory_.Find(slot);
+      visit(slot, cached != nullptr ? cached->Content() : window.subspan((slot - number) * slotSize, slotSize));
+    }
+  }
+  return true;
+}
+
+std::span<std::uint8_t> TBufferedFile::ReadPlainSlots(std::uint32_t first, std::uint32_t count) {
+  const std::size_t slotSize = SlotSize();
+  const std::span<std::uint8_t> window = scanScratch_.Take(std::size_t{count} * slotSize);
+  std::int64_t bytesRead = 0;
+  {
+    const TIOScope io(*this);
+    SeekTo(TSeekOrigin::soBeginning, static_cast<std::int64_t>(HeaderBytes() + (first - 1ULL) * slotSize));
+    bytesRead = ReadBuffer(window, true);
+  }
+  ++statistics_.reads;
+  statistics_.bytesRead += static_cast<std::uint32_t>(bytesRead);
+  const auto wholeSlots = static_cast<std::uint32_t>(static_cast<std::uint64_t>(bytesRead) / slotSize);
+  if (wholeSlots < count && !ShortReadAcceptable(first + wholeSlots, first + count - 1)) RaiseFileError(kErrReadError);
+  std::fill(window.begin() + static_cast<std::ptrdiff_t>(std::size_t{wholeSlots} * slotSize), window.end(), 0);
+  for (std::uint32_t i = 0; i < wholeSlots; ++i) Cipher().DecipherBuffer(window.subspan(i * slotSize, slotSize));
+  return window;
 }
 
 TBuffer& TBufferedFile::AppendSlot(std::uint32_t number) {
@@ -121,7 +177,8 @@ std::uint32_t TBufferedFile::WindowCount(std::uint32_t number, TReadAhead readAh
   return std::max<std::uint32_t>(1, std::min({readAhead.count, readAheadLimit_, room}));
 }
 
-TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std::uint32_t number) {
+TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std::uint32_t number,
+                                   std::span<const std::uint32_t> only) {
   const std::size_t slotSize = SlotSize();
   const std::span<std::uint8_t> scratch = readScratch_.Take(std::size_t{count} * slotSize);
   readWindow_ = {first, count};
@@ -145,6 +202,7 @@ TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std
   try {
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint32_t slot = first + i;
+      if (!only.empty() && !std::ranges::binary_search(only, slot)) continue;
       const std::span<std::uint8_t> bytes = scratch.subspan(i * slotSize, slotSize);
       const bool onDisk = i < wholeSlots;
       TBuffer* buffer = directory_.Find(slot);

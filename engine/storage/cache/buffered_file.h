@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,10 +88,18 @@ class TBufferedFile : public TEngineFile {
   // Removes one pin (never below 0).
   void ReleaseBuffer(TBuffer& buffer) noexcept;
   // Reads into the cache those of the slots `numbers` that it lacks (numbers outside the
-  // file are passed over), consecutive ones with one request, at most ReadAheadLimit()
-  // slots; each read first checks for changes as GetBuffer does, and a changed table ends
-  // the preload. Returns the number of slots read.
+  // file are passed over), at most ReadAheadLimit() slots, close ones with one request
+  // (ScanWindowEnd); each read first checks for changes as GetBuffer does, and a changed
+  // table ends the preload. Returns the number of slots read.
   std::uint32_t Preload(std::span<const std::uint32_t> numbers);
+  // Hands `visit` the plain bytes of each slot of `numbers` (ascending): a cached slot's
+  // content, else the slot deciphered from a window read straight from the file, which the
+  // cache does not keep, so a scan that reads many slots once neither pays for caching them
+  // nor pushes out what the cache holds. A number outside the file gets empty bytes.
+  // Each read first checks for changes as GetBuffer does; a changed table ends the scan
+  // with false. `visit` must not read this file.
+  using TSlotVisitor = std::function<void(std::uint32_t number, std::span<const std::uint8_t> bytes)>;
+  bool ScanSlots(std::span<const std::uint32_t> numbers, const TSlotVisitor& visit);
 
   // Writes every dirty, unpinned buffer, one write per run of consecutive slots, and
   // returns whether anything was written. A dirty pinned buffer is skipped, or raises the
@@ -176,8 +185,17 @@ class TBufferedFile : public TEngineFile {
   TBufferLookup ReadMissing(std::uint32_t number, TReadAhead readAhead);
   std::uint32_t WindowCount(std::uint32_t number, TReadAhead readAhead) const;
   // Reads `count` slots from `first` with one call and caches those not held dirty or
-  // pinned; returns the buffer of `number`, already pinned.
-  TBuffer& ReadWindow(std::uint32_t first, std::uint32_t count, std::uint32_t number);
+  // pinned (with `only`, sorted, just those of them); returns the buffer of `number`,
+  // already pinned.
+  TBuffer& ReadWindow(std::uint32_t first, std::uint32_t count, std::uint32_t number,
+                      std::span<const std::uint32_t> only = {});
+  // Reads `count` slots from `first` into the scan scratch with one call, deciphered;
+  // slots the file does not hold yet (appended in the cache only) are zero.
+  std::span<std::uint8_t> ReadPlainSlots(std::uint32_t first, std::uint32_t count);
+  // Where a window that starts at numbers[at] (ascending) ends: it takes the following
+  // numbers while it stays within ReadAheadLimit() slots and holds no more unwanted slots
+  // than wanted ones.
+  std::size_t ScanWindowEnd(std::span<const std::uint32_t> numbers, std::size_t at) const;
   bool ShortReadAcceptable(std::uint32_t firstMissing, std::uint32_t last) const;
   bool HasUnsavedChanges() const;
   // A buffer object for `number`, cached as the most recent: a new one while below
@@ -198,6 +216,7 @@ class TBufferedFile : public TEngineFile {
   // buffers may be taken by a flush, so reads and writes have one each).
   TScratch readScratch_;
   TScratch writeScratch_;
+  TScratch scanScratch_;
   std::uint32_t readAheadLimit_ = 1;
 };
 

@@ -105,6 +105,42 @@ TEST_F(DataCacheTest, ReadAheadWindowStaysInsideTheFileAndItsLimit) {
   }
 }
 
+// Slots close together come with one read, but only the ones asked for enter the cache.
+TEST_F(DataCacheTest, PreloadReadsCloseSlotsTogetherAndCachesOnlyThoseAskedFor) {
+  const std::vector<std::uint32_t> wanted = {2, 4, 5, 7, 19};
+  EXPECT_EQ(file_.Preload(wanted), 5u);
+  EXPECT_EQ(CachedNumbers(), wanted);
+  // 2..7 holds four wanted slots and two others; 19 lies too far for the same window.
+  EXPECT_EQ(file_.Statistics().reads, 2u);
+  for (const std::uint32_t slot : wanted) EXPECT_EQ(Fetch(slot), SlotPattern(slot, kTestRecordSize));
+  EXPECT_EQ(file_.Statistics().reads, 2u);
+}
+
+// A scan reads around the slots it is given without caching them, sees what the cache holds
+// (changed records included) and deciphers an encrypted table's slots.
+TEST_F(DataCacheTest, ScanningSlotsReadsPastTheCacheAndSeesItsChanges) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted);
+    file_.Close();
+    table_.cipher = encrypted ? TTableCipher("secret") : TTableCipher();
+    CreateDataFile(file_, kSlots);
+    Rewrite(file_, 4, 9);
+    std::vector<std::uint32_t> visited;
+    const std::vector<std::uint32_t> numbers = {1, 3, 4, 6, 15, kSlots + 3};
+    EXPECT_TRUE(file_.ScanSlots(numbers, [&](std::uint32_t number, std::span<const std::uint8_t> bytes) {
+      visited.push_back(number);
+      if (number > kSlots) {
+        EXPECT_TRUE(bytes.empty());
+      } else {
+        const std::vector<std::uint8_t> expected = SlotPattern(number, kTestRecordSize, number == 4 ? 9 : 0);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), expected) << number;
+      }
+    }));
+    EXPECT_EQ(visited, numbers);
+    EXPECT_EQ(CachedNumbers(), std::vector<std::uint32_t>{4});
+  }
+}
+
 TEST_F(DataCacheTest, WritesEachRunOfDirtySlotsWithOneWrite) {
   for (std::uint32_t slot : {9u, 5u, 7u, 6u}) Rewrite(file_, slot, 1);
   const int modifiedBefore = table_.modifiedMarks;
