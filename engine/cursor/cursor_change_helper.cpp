@@ -10,8 +10,11 @@
 //   post <count>                       the edited record updated with that count
 //   cancel                             the edit ended
 //   delete <name> <count>
+//   churn <seed> <n>                   the changes of ChurnScript(seed, n), a line "done <i>"
+//                                      after the i-th
 // It exits at the end of its input, which releases everything it holds.
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -85,6 +88,26 @@ class TChangeHelper {
     return Ok();
   }
 
+  std::string Churn(std::istringstream& words) {
+    const auto seed = static_cast<std::uint32_t>(Number(words));
+    const std::vector<cursor_test::TChurnChange> script = cursor_test::ChurnScript(seed, Number(words));
+    for (std::size_t i = 0; i < script.size(); ++i) {
+      const cursor_test::TChurnChange& change = script[i];
+      std::istringstream key(change.person.name + " " + std::to_string(change.oldCount));
+      if (change.kind == cursor_test::TChurnChange::TKind::ckInsert) {
+        Insert(change.person);
+      } else if (change.kind == cursor_test::TChurnChange::TKind::ckDelete) {
+        Delete(key);
+      } else {
+        Edit(key);
+        std::istringstream count(std::to_string(change.person.count));
+        Post(count);
+      }
+      std::cout << "done " << i + 1 << std::endl;
+    }
+    return Ok();
+  }
+
   void Insert(const TPerson& person) {
     const TRecordFields& fields = cursor_->Fields();
     cursor_->InitNewRecord(record_);
@@ -118,6 +141,7 @@ class TChangeHelper {
       {"post", [this](auto& words) { return Post(words); }},
       {"cancel", [this](auto&) { return cursor_->CancelEdit(), Ok(); }},
       {"delete", [this](auto& words) { return Delete(words); }},
+      {"churn", [this](auto& words) { return Churn(words); }},
   };
 };
 

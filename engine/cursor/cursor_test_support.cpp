@@ -1,5 +1,7 @@
 #include "engine/cursor/cursor_test_support.h"
 
+#include <random>
+
 #include <stdexcept>
 #include <variant>
 
@@ -140,6 +142,41 @@ void UpdateCount(TDataTable& table, std::uint32_t slot, std::int32_t count) {
     if (oldKey != newKey) index.Tree().Replace(oldKey, newKey, slot);
   });
   table.FlushChange({.index = true});
+}
+
+std::vector<TChurnChange> ChurnScript(std::uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  // Drawn by hand from the raw numbers, so that every process draws the same script.
+  const auto below = [&](std::uint32_t limit) { return static_cast<std::uint32_t>(random() % limit); };
+  std::vector<TChurnChange> script;
+  TPeople people;
+  for (int i = 0; i < count; ++i) {
+    TChurnChange change;
+    const std::uint32_t roll = below(4);
+    if (people.empty() || roll < 2) {
+      change = {.kind = TChurnChange::TKind::ckInsert,
+                .person = {.name = "N" + std::to_string(i), .count = static_cast<std::int32_t>(below(1000)),
+                           .city = "City" + std::to_string(below(5))}};
+    } else {
+      auto chosen = people.begin();
+      std::advance(chosen, below(static_cast<std::uint32_t>(people.size())));
+      change = {.kind = roll == 2 ? TChurnChange::TKind::ckUpdate : TChurnChange::TKind::ckDelete,
+                .person = chosen->second,
+                .oldCount = chosen->second.count};
+      if (roll == 2) change.person.count = static_cast<std::int32_t>(below(1000));
+    }
+    ApplyChurn(people, change);
+    script.push_back(change);
+  }
+  return script;
+}
+
+void ApplyChurn(TPeople& people, const TChurnChange& change) {
+  if (change.kind == TChurnChange::TKind::ckDelete) {
+    people.erase(change.person.name);
+  } else {
+    people[change.person.name] = change.person;
+  }
 }
 
 }  // namespace kura::cursor_test

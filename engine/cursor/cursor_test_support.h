@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,5 +39,24 @@ TPerson PersonOf(const TRecordFields& fields, std::span<const std::uint8_t> reco
 std::uint32_t InsertPerson(TDataTable& table, const TPerson& person);
 void DeleteRecord(TDataTable& table, std::uint32_t slot);
 void UpdateCount(TDataTable& table, std::uint32_t slot, std::int32_t count);
+
+// One change of a churn: a new person, a new count for a person, or a person deleted.
+struct TChurnChange {
+  enum class TKind : std::uint8_t { ckInsert, ckUpdate, ckDelete };
+  TKind kind = TKind::ckInsert;
+  // The person as the change leaves it (a deleted one as it was).
+  TPerson person;
+  // Updates: the count before.
+  std::int32_t oldCount = 0;
+};
+
+// People by name.
+using TPeople = std::map<std::string, TPerson>;
+
+// `count` changes drawn from `seed`, each possible after the ones before it on an empty
+// table: about half inserts, the rest updates and deletes of people that exist then.
+std::vector<TChurnChange> ChurnScript(std::uint32_t seed, int count);
+// The people after the change.
+void ApplyChurn(TPeople& people, const TChurnChange& change);
 
 }  // namespace kura::cursor_test

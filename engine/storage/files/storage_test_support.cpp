@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -76,13 +77,23 @@ THelperProcess::~THelperProcess() {
 }
 
 std::string THelperProcess::Ask(const std::string& command) {
+  Send(command);
+  return ReadLine();
+}
+
+void THelperProcess::Send(const std::string& command) {
   const std::string line = command + "\n";
   for (std::size_t sent = 0; sent < line.size();) {
     const ssize_t count = ::write(toHelper_, line.data() + sent, line.size() - sent);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return "";
+    if (count <= 0) return;
     sent += static_cast<std::size_t>(count);
   }
+}
+
+void THelperProcess::Kill() { ::kill(pid_, SIGKILL); }
+
+std::string THelperProcess::ReadLine() {
   std::string answer;
   for (char next = 0;;) {
     const ssize_t count = ::read(fromHelper_, &next, 1);

@@ -44,6 +44,11 @@ class THelperProcess {
   THelperProcess& operator=(const THelperProcess&) = delete;
 
   std::string Ask(const std::string& command);
+  // The two halves of Ask, for helpers that answer a command with several lines.
+  void Send(const std::string& command);
+  std::string ReadLine();
+  // Ends the helper at once (SIGKILL), as a crash would, whatever it is doing.
+  void Kill();
 
  private:
   pid_t pid_ = -1;
