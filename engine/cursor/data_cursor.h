@@ -221,6 +221,7 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   TFilter& AddFilter(TFilterCallback callback, bool late = false);
   // Null for every filter; a filter of another cursor, or one removed, raises 10050.
   void RemoveFilter(TFilter* filter);
+  // Null activates (deactivates) every filter; an unknown one raises 10050.
   // Activation evaluates the filter (its result is kept while it is inactive). When the
   // evaluation fails, the error propagates, the filter stays inactive with its result as
   // far as it got, and the cursor shows what it showed before.
