@@ -96,12 +96,15 @@ std::uint32_t TBufferedFile::Preload(std::span<const std::uint32_t> numbers) {
 }
 
 std::size_t TBufferedFile::ScanWindowEnd(std::span<const std::uint32_t> numbers, std::size_t at) const {
+  // Reading a few more slots with one request costs less than a request of its own for
+  // each wanted one: the bytes come from the same pages of the file.
+  constexpr std::uint64_t kMaxGapSlotsPerWanted = 8;
   const std::uint32_t first = numbers[at];
   std::size_t end = at + 1;
   for (; end < numbers.size(); ++end) {
     const std::uint64_t span = std::uint64_t{numbers[end]} - first + 1;
     const std::uint64_t wanted = end - at + 1;
-    if (numbers[end] > SlotCount() || span > readAheadLimit_ || span - wanted > wanted) break;
+    if (numbers[end] > SlotCount() || span > readAheadLimit_ || span - wanted > kMaxGapSlotsPerWanted * wanted) break;
   }
   return end;
 }

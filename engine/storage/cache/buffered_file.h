@@ -193,8 +193,8 @@ class TBufferedFile : public TEngineFile {
   // slots the file does not hold yet (appended in the cache only) are zero.
   std::span<std::uint8_t> ReadPlainSlots(std::uint32_t first, std::uint32_t count);
   // Where a window that starts at numbers[at] (ascending) ends: it takes the following
-  // numbers while it stays within ReadAheadLimit() slots and holds no more unwanted slots
-  // than wanted ones.
+  // numbers while it stays within ReadAheadLimit() slots and holds at most eight unwanted
+  // slots for each wanted one.
   std::size_t ScanWindowEnd(std::span<const std::uint32_t> numbers, std::size_t at) const;
   bool ShortReadAcceptable(std::uint32_t firstMissing, std::uint32_t last) const;
   bool HasUnsavedChanges() const;
