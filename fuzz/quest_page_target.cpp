@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -11,10 +13,21 @@ namespace kura::fuzz {
 namespace {
 
 constexpr std::size_t kMaxLabelLength = 32;
+constexpr std::ptrdiff_t kColumns = 12;
+constexpr std::ptrdiff_t kColourColumns = 2;
 // The sample site's date, within the event ranges of its pages.
 constexpr questlist::ColourReference kReference{.ownHR = 40,
                                                 .today = std::chrono::year_month_day(
                                                     std::chrono::year(2026), std::chrono::December, std::chrono::day(10))};
+
+// A row's line holds its columns on one line: escaping leaves no tab or line end inside a
+// value (12 columns, 14 with the colours).
+void CheckLine(const std::string& line, std::ptrdiff_t columns) {
+  if (line.empty() || line.back() != '\n' || std::ranges::count(line, '\n') != 1 ||
+      std::ranges::count(line, '\t') != columns - 1) {
+    throw std::logic_error("a row's line does not hold its columns on one line: " + line);
+  }
+}
 
 }  // namespace
 
@@ -31,8 +44,8 @@ int FuzzQuestPage(const std::uint8_t* data, std::size_t size) {
     return 0;
   }
   for (const questlist::QuestRow& row : questlist::ExtractQuestRows(text)) {
-    questlist::QuestRowLine(row, std::nullopt);
-    questlist::QuestRowLine(row, kReference);
+    CheckLine(questlist::QuestRowLine(row, std::nullopt), kColumns);
+    CheckLine(questlist::QuestRowLine(row, kReference), kColumns + kColourColumns);
   }
   return 0;
 }
