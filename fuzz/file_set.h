@@ -7,10 +7,10 @@
 
 #include "fuzz/fuzz_database.h"
 
-// A table's files as bytes, and as one fuzz input: a mode byte (bit 0: open the table exclusively), the
-// lengths of the data and the index file (4 bytes each, little-endian), then the data, the
-// index and the BLOB file's bytes. Lengths beyond the input are cut to what is there, so
-// every input is a file set.
+// A table's files as bytes, and as one fuzz input: a mode byte (bit 0: open the table
+// exclusively), the lengths of the data and the index file (4 bytes each, little-endian),
+// then the data, the index and the BLOB file's bytes. Lengths beyond the input are cut to
+// what is there, so every input is a file set.
 namespace kura::fuzz {
 
 struct TFileSet {

@@ -43,7 +43,7 @@ void CheckIndexes(TDataCursor& cursor) {
             indexes.push_back(std::make_unique<TTableIndex>(table, cursor.Fields(), slot));
             return KeyComparisonOf(indexes.back()->Layout());
           },
-      .recordSlots = table.Header().nextSlot > 0 ? table.Header().nextSlot - 1 : 0,
+      .recordSlots = table.DataFile().SlotCount(),
       .recordCount = table.Header().recordCount};
   CheckIndexFile(table.IndexFile(), subject);
 }
