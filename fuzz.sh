@@ -50,13 +50,15 @@ for target in "${targets[@]}"; do
   status=0
   nice -n 10 "$build/fuzz/fuzz_$target" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   if [ "$status" -eq 0 ]; then
     verdict=ok
   else
     verdict="FAULT (see $log and $findings/)"
     failed=1
   fi
-  results+=("$(printf '%-14s %12s executions  %s' "$target" "${executions:-?}" "$verdict")")
+  results+=("$(printf '%-14s %12s executions in %s s (%s/s), corpus %s inputs  %s' "$target" "${executions:-?}" \
+    "$seconds" "${rate:-?}" "$(find "$corpus" -type f | wc -l)" "$verdict")")
 done
 
 echo
