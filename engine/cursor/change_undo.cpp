@@ -1,13 +1,13 @@
 #include "engine/cursor/change_undo.h"
 
-#include <ranges>
-
 namespace kura {
 
 bool TChangeUndo::Run() noexcept {
   if (irreversible_) return false;
   try {
-    for (const std::function<void()>& step : std::views::reverse(steps_)) step();
+    // Reverse iterators rather than std::views::reverse, which clang 14 cannot compile with
+    // libstdc++ 12 (the fuzzing build).
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) (*step)();
   } catch (...) {
     return false;
   }

@@ -19,14 +19,19 @@ TOrderPosition TNaturalOrder::Found(std::int32_t position, bool found) const {
   return found ? TOrderPosition{.record = static_cast<std::uint32_t>(position)} : TOrderPosition{};
 }
 
+// The searches below move `position`, so each runs before Found reads it: the order in
+// which a call's arguments are evaluated is unspecified.
+
 TOrderPosition TNaturalOrder::First() {
   std::int32_t position = 0;
-  return Found(position, visible_.FindNext(position));
+  const bool found = visible_.FindNext(position);
+  return Found(position, found);
 }
 
 TOrderPosition TNaturalOrder::Last() {
   std::int32_t position = visible_.Size() + 1;
-  return Found(position, visible_.FindPrior(position));
+  const bool found = visible_.FindPrior(position);
+  return Found(position, found);
 }
 
 TOrderPosition TNaturalOrder::Step(const TOrderPosition& from, bool forward) {
@@ -43,7 +48,8 @@ TOrderPosition TNaturalOrder::Move(const TOrderPosition& from, std::int32_t coun
 TOrderPosition TNaturalOrder::AtOrdinal(std::uint32_t ordinal) {
   if (ordinal == 0 || ordinal > Count()) return {};
   std::int32_t position = 0;
-  return Found(position, visible_.FindNext(position, static_cast<std::int32_t>(ordinal)));
+  const bool found = visible_.FindNext(position, static_cast<std::int32_t>(ordinal));
+  return Found(position, found);
 }
 
 std::uint32_t TNaturalOrder::Count() { return static_cast<std::uint32_t>(visible_.CountSet()); }
@@ -99,7 +105,8 @@ TOrderSeek TNaturalOrder::Find(std::span<const std::uint8_t> bookmark) {
   std::int32_t before = place;
   if (visible_.FindPrior(before)) return {.position = Found(before, true), .after = false};
   std::int32_t after = place;
-  return {.position = Found(after, visible_.FindNext(after)), .after = true};
+  const bool found = visible_.FindNext(after);
+  return {.position = Found(after, found), .after = true};
 }
 
 }  // namespace kura

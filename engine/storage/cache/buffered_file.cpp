@@ -80,8 +80,9 @@ std::uint32_t TBufferedFile::Preload(std::span<const std::uint32_t> numbers) {
     if (number != 0 && number <= SlotCount() && directory_.Find(number) == nullptr) missing.push_back(number);
   }
   std::ranges::sort(missing);
-  const auto [end, last] = std::ranges::unique(missing);
-  missing.erase(end, last);
+  // std::unique rather than std::ranges::unique, whose subrange clang 14 cannot compile
+  // with libstdc++ 12 (the fuzzing build).
+  missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
   std::uint32_t read = 0;
   for (std::size_t at = 0; at < missing.size();) {
     const std::size_t windowEnd = ScanWindowEnd(missing, at);

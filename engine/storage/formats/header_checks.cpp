@@ -50,8 +50,8 @@ bool LayoutMatches(const TDataFileHeader& header, std::span<const TFieldDescript
 
 bool SlotsMatchFile(const TDataFileHeader& header, std::uint64_t fileLength) {
   const std::uint64_t recordArea = RecordAreaOffset(header.fieldCount);
-  if (fileLength <= recordArea) return true;
-  const std::uint64_t excess = fileLength - recordArea;
+  // A file that ends with its field descriptors holds no slots, whatever its header claims.
+  const std::uint64_t excess = fileLength > recordArea ? fileLength - recordArea : 0;
   if (excess % header.recordSize != 0) return false;
   const std::uint64_t slotCount = excess / header.recordSize;
   return header.nextSlot == slotCount + 1 && header.firstFreeSlot <= slotCount;

@@ -82,8 +82,15 @@ TEST(DataHeaderCheckTest, RefusesEveryInconsistencyWithHeaderCorruptThenChecksTh
        [](TCheckedTable& t) {
          t.fileLength = 512 + 3 * 768;
          t.image.header.nextSlot = 1;
+         t.image.header.firstFreeSlot = 0;
        },
        0},
+      {"slots claimed without any",
+       [](TCheckedTable& t) {
+         t.fileLength = 512 + 3 * 768;
+         t.image.header.nextSlot = 1000000;
+       },
+       8961},
       {"installed locale", [](TCheckedTable& t) { t.image.header.localeID = 0x0411; }, 0},
       {"unknown locale", [](TCheckedTable& t) { t.image.header.localeID = 0x9999; }, 15878},
       {"corrupt before locale",
