@@ -1,6 +1,7 @@
 #include "engine/storage/index/index_check.h"
 
 #include <algorithm>
+#include <set>
 #include <span>
 
 #include "engine/common/kura_engine_error.h"
@@ -19,7 +20,7 @@ struct TChildEntry {
 class TIndexChecker {
  public:
   TIndexChecker(TIndexFile& file, std::uint32_t recordSlots)
-      : file_(file), recordSlots_(recordSlots), owners_(std::size_t{file.SlotCount()} + 1, kUnowned) {}
+      : file_(file), recordSlots_(recordSlots) {}
 
   // Returns the leaf entries found.
   std::uint32_t CheckTree(std::uint8_t slot, const TKeyComparison& compare);
@@ -28,9 +29,6 @@ class TIndexChecker {
   std::vector<std::string>& Problems() { return problems_; }
 
  private:
-  static constexpr std::uint8_t kUnowned = 0xFF;
-  static constexpr std::uint8_t kFree = 0xFE;
-
   struct TLevelState {
     std::size_t depth = 0;
     bool leaves = false;
@@ -42,13 +40,15 @@ class TIndexChecker {
   // Checks one page of a level and queues its children; false when the tree cannot be
   // followed further.
   bool CheckPage(const TChildEntry& entry, TLevelState& level, std::vector<TChildEntry>& children);
-  bool Claim(std::uint32_t page, std::uint8_t owner, const std::string& what);
+  bool Claim(std::uint32_t page, const std::string& what);
   void Report(std::string text) { problems_.push_back(label_ + ": " + std::move(text)); }
   static std::string PageText(std::uint32_t page) { return "page " + std::to_string(page); }
 
   TIndexFile& file_;
   std::uint32_t recordSlots_;
-  std::vector<std::uint8_t> owners_;
+  // The pages a tree or the free list reached: only those, since a damaged header may
+  // claim any number of pages.
+  std::set<std::uint32_t> reached_;
   std::vector<std::string> problems_;
   std::string label_;
   std::uint8_t slot_ = 0;
@@ -56,16 +56,15 @@ class TIndexChecker {
   std::uint32_t leafEntries_ = 0;
 };
 
-bool TIndexChecker::Claim(std::uint32_t page, std::uint8_t owner, const std::string& what) {
-  if (page == 0 || page >= owners_.size()) {
+bool TIndexChecker::Claim(std::uint32_t page, const std::string& what) {
+  if (page == 0 || page > file_.SlotCount()) {
     Report(what + " " + std::to_string(page) + " is not a page of the file");
     return false;
   }
-  if (owners_[page] != kUnowned) {
+  if (!reached_.insert(page).second) {
     Report(PageText(page) + " is reached twice");
     return false;
   }
-  owners_[page] = owner;
   return true;
 }
 
@@ -98,7 +97,7 @@ std::uint32_t TIndexChecker::CheckTree(std::uint8_t slot, const TKeyComparison& 
 
 bool TIndexChecker::CheckPage(const TChildEntry& entry, TLevelState& level, std::vector<TChildEntry>& children) {
   const std::string where = level.depth == 1 ? "root page" : "child page";
-  if (!Claim(entry.page, slot_, where)) return false;
+  if (!Claim(entry.page, where)) return false;
   const std::string page = PageText(entry.page);
   TPageHandle handle;
   try {
@@ -180,7 +179,7 @@ bool TIndexChecker::CheckPage(const TChildEntry& entry, TLevelState& level, std:
 void TIndexChecker::CheckFreeList() {
   label_ = "the free list";
   for (std::uint32_t page = file_.Header().firstFreePage; page != 0;) {
-    if (!Claim(page, kFree, "free page")) return;
+    if (!Claim(page, "free page")) return;
     try {
       const TPageHandle free = file_.GetUnboundPage(page);
       if (free->Count() != 0) Report(PageText(page) + " holds " + std::to_string(free->Count()) + " entries");
@@ -194,9 +193,21 @@ void TIndexChecker::CheckFreeList() {
 
 void TIndexChecker::CheckEveryPageOwned() {
   label_ = "the file";
-  for (std::uint32_t page = 1; page < owners_.size(); ++page) {
-    if (owners_[page] == kUnowned) Report(PageText(page) + " belongs to no index and is not free");
+  // One problem per run of pages between those reached.
+  std::uint64_t runStart = 1;
+  const auto reportUpTo = [&](std::uint64_t end) {
+    if (end == runStart + 1) {
+      Report(PageText(static_cast<std::uint32_t>(runStart)) + " belongs to no index and is not free");
+    } else if (end > runStart + 1) {
+      Report("pages " + std::to_string(runStart) + " to " + std::to_string(end - 1) +
+             " belong to no index and are not free");
+    }
+  };
+  for (const std::uint32_t page : reached_) {
+    reportUpTo(page);
+    runStart = std::uint64_t{page} + 1;
   }
+  reportUpTo(std::uint64_t{file_.SlotCount()} + 1);
 }
 
 }  // namespace

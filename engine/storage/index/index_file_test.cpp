@@ -10,6 +10,9 @@
 #include "engine/common/engine_error_codes.h"
 #include "engine/common/md5.h"
 #include "engine/storage/formats/field_types.h"
+#include "engine/storage/index/index_check.h"
+#include "engine/storage/index/index_tree.h"
+#include "engine/storage/keys/key_layout.h"
 #include "engine/storage/index/index_test_support.h"
 
 namespace kura {
@@ -364,6 +367,23 @@ TEST_F(IndexFileTest, EmptyingKeepsTheIndexesAndDropsThePages) {
   EXPECT_EQ(other->SecondaryIndexCount(), 1);
   EXPECT_EQ(other->Descriptor(1).name, "ByName");
   EXPECT_EQ(EngineErrorOf([&] { file_.GetPage(1, 1); }), kErrIndexBuffersCorrupt);
+}
+
+// Pages no tree or free list reaches are one problem per run, however many pages a
+// damaged header claims.
+TEST_F(IndexFileTest, TheCheckerReportsUnreachedPagesAsRuns) {
+  const TKeyLayout layout(fields_, KeyDefinitionOf(file_.Descriptor(kPrimaryIndexSlot)), 0, engine_.Errors(), "T");
+  const TIndexCheckSubject subject{.comparisonOf = [&](std::uint8_t) { return KeyComparisonOf(layout); },
+                                   .recordSlots = 0,
+                                   .recordCount = std::nullopt};
+  PatchU32(kHeaderNextPage, 2);
+  file_.ReadIndexHeader();
+  EXPECT_EQ(CheckIndexFile(file_, subject),
+            std::vector<std::string>{"the file: page 1 belongs to no index and is not free"});
+  PatchU32(kHeaderNextPage, 1'000'001);
+  file_.ReadIndexHeader();
+  EXPECT_EQ(CheckIndexFile(file_, subject),
+            std::vector<std::string>{"the file: pages 1 to 1000000 belong to no index and are not free"});
 }
 
 }  // namespace
