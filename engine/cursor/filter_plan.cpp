@@ -178,20 +178,23 @@ void TFilterPlan::Estimate(const TExpToken& node, TNodePlan& plan) {
     TTableIndex& index = *table_->Indexes()[condition.indexSlot];
     TIndexTree& tree = index.Tree();
     const auto count = [&](const TKeyRange& range) { return static_cast<double>(tree.CountRange(range)); };
+    const TConditionKeys& keys = condition.keys.front();
     double records = 0;
-    for (const TConditionKeys& keys : condition.keys) {
-      switch (condition.op) {
-        case TExpOperator::eoLess: records = count(keys.Below(false)); break;
-        case TExpOperator::eoLessEqual: records = count(keys.Below(true)); break;
-        case TExpOperator::eoGreater: records = count(keys.Above(false)); break;
-        case TExpOperator::eoGreaterEqual: records = count(keys.Above(true)); break;
-        default: records += count(keys.Equal()); break;
-      }
-    }
-    if (condition.op == TExpOperator::eoBetween) {
-      records = std::min(count(condition.keys[0].Above(true)), count(condition.keys[1].Below(true)));
-    } else if (condition.op == TExpOperator::eoNotEqual || condition.op == TExpOperator::eoNotIn) {
-      records = std::max(0.0, total - records);
+    switch (condition.op) {
+      case TExpOperator::eoLess: records = count(keys.Below(false)); break;
+      case TExpOperator::eoLessEqual: records = count(keys.Below(true)); break;
+      case TExpOperator::eoGreater: records = count(keys.Above(false)); break;
+      case TExpOperator::eoGreaterEqual: records = count(keys.Above(true)); break;
+      case TExpOperator::eoBetween:
+        records = std::min(count(keys.Above(true)), count(condition.keys.back().Below(true)));
+        break;
+      default:
+        // =, prefix, IN: the keys equal to any constant; <> and NOT IN: the others.
+        for (const TConditionKeys& each : condition.keys) records += count(each.Equal());
+        if (condition.op == TExpOperator::eoNotEqual || condition.op == TExpOperator::eoNotIn) {
+          records = std::max(0.0, total - records);
+        }
+        break;
     }
     const bool compressed = index.Descriptor().Compression() != TIndexCompression{};
     plan.estimatedRecords = records;

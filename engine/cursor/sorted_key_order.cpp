@@ -5,7 +5,7 @@
 namespace kura {
 
 TSortedKeyOrder::TSortedKeyOrder(TIndexOrder& index, std::vector<TEntry> entries)
-    : index_(index), entries_(std::move(entries)) {
+    : TIndexOrderView(index), entries_(std::move(entries)) {
   std::ranges::sort(entries_, [&](const TEntry& a, const TEntry& b) { return index_.CompareBookmarks(a.key, b.key) < 0; });
 }
 

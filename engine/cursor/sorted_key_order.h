@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/cursor/index_order.h"
+#include "engine/cursor/index_order_view.h"
 
 namespace kura {
 
 // The few visible records of a filtered index order, held as their keys in key order: moves
 // walk the list, and each key is found in the index only when the cursor lands on it,
 // instead of skipping through long runs of hidden entries.
-class TSortedKeyOrder final : public TCursorOrder {
+class TSortedKeyOrder final : public TIndexOrderView {
  public:
   // One visible record: its key in the index and its record number.
   struct TEntry {
@@ -33,13 +33,6 @@ class TSortedKeyOrder final : public TCursorOrder {
   std::vector<std::uint32_t> ScanAhead(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
   void Forget(const TOrderPosition& position) override;
 
-  std::vector<std::uint8_t> BookmarkOf(std::span<const std::uint8_t> record, std::uint32_t recordNumber) const override {
-    return index_.BookmarkOf(record, recordNumber);
-  }
-  std::size_t BookmarkSize() const override { return index_.BookmarkSize(); }
-  int CompareBookmarks(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const override {
-    return index_.CompareBookmarks(a, b);
-  }
   // The first entry >= the key; past the last, the last entry (before the place sought).
   TOrderSeek Find(std::span<const std::uint8_t> bookmark) override;
 
@@ -51,7 +44,6 @@ class TSortedKeyOrder final : public TCursorOrder {
   // The place of the position's record; the list's size when it is not there.
   std::size_t PlaceOf(const TOrderPosition& position) const;
 
-  TIndexOrder& index_;
   std::vector<TEntry> entries_;
 };
 

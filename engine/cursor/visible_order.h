@@ -1,17 +1,17 @@
 #pragma once
 
 #include "engine/common/records_bitmap.h"
-#include "engine/cursor/index_order.h"
+#include "engine/cursor/index_order_view.h"
 
 namespace kura {
 
 // An index order seen through a set of visible records: moves skip the entries of records
 // outside the set. Ordinals stay those of the index (within its range); Count is the size
 // of the set. The set belongs to the cursor; records that fail the record check leave it.
-class TVisibleOrder final : public TCursorOrder {
+class TVisibleOrder final : public TIndexOrderView {
  public:
   // Both must outlive the order.
-  TVisibleOrder(TIndexOrder& index, TRecordsBitmap& visible) : index_(index), visible_(visible) {}
+  TVisibleOrder(TIndexOrder& index, TRecordsBitmap& visible) : TIndexOrderView(index), visible_(visible) {}
 
   TOrderPosition First() override { return Skip(index_.First(), true); }
   TOrderPosition Last() override { return Skip(index_.Last(), false); }
@@ -27,13 +27,6 @@ class TVisibleOrder final : public TCursorOrder {
   std::vector<std::uint32_t> ScanAhead(const TOrderPosition& position, bool forward, std::uint32_t limit) override;
   void Forget(const TOrderPosition& position) override;
 
-  std::vector<std::uint8_t> BookmarkOf(std::span<const std::uint8_t> record, std::uint32_t recordNumber) const override {
-    return index_.BookmarkOf(record, recordNumber);
-  }
-  std::size_t BookmarkSize() const override { return index_.BookmarkSize(); }
-  int CompareBookmarks(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const override {
-    return index_.CompareBookmarks(a, b);
-  }
   // A bookmark whose record is hidden leads to the next visible record, else the previous.
   TOrderSeek Find(std::span<const std::uint8_t> bookmark) override;
 
@@ -44,7 +37,6 @@ class TVisibleOrder final : public TCursorOrder {
   // From `position` on in the direction, the first visible one.
   TOrderPosition Skip(TOrderPosition position, bool forward);
 
-  TIndexOrder& index_;
   TRecordsBitmap& visible_;
 };
 

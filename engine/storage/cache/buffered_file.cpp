@@ -140,19 +140,25 @@ bool TBufferedFile::ScanSlots(std::span<const std::uint32_t> numbers, const TSlo
 std::span<std::uint8_t> TBufferedFile::ReadPlainSlots(std::uint32_t first, std::uint32_t count) {
   const std::size_t slotSize = SlotSize();
   const std::span<std::uint8_t> window = scanScratch_.Take(std::size_t{count} * slotSize);
+  const std::uint32_t wholeSlots = ReadSlotsFromDisk(first, count, window);
+  std::fill(window.begin() + static_cast<std::ptrdiff_t>(std::size_t{wholeSlots} * slotSize), window.end(), 0);
+  for (std::uint32_t i = 0; i < wholeSlots; ++i) Cipher().DecipherBuffer(window.subspan(i * slotSize, slotSize));
+  return window;
+}
+
+std::uint32_t TBufferedFile::ReadSlotsFromDisk(std::uint32_t first, std::uint32_t count, std::span<std::uint8_t> into) {
+  const std::size_t slotSize = SlotSize();
   std::int64_t bytesRead = 0;
   {
     const TIOScope io(*this);
     SeekTo(TSeekOrigin::soBeginning, static_cast<std::int64_t>(HeaderBytes() + (first - 1ULL) * slotSize));
-    bytesRead = ReadBuffer(window, true);
+    bytesRead = ReadBuffer(into, true);
   }
   ++statistics_.reads;
   statistics_.bytesRead += static_cast<std::uint32_t>(bytesRead);
   const auto wholeSlots = static_cast<std::uint32_t>(static_cast<std::uint64_t>(bytesRead) / slotSize);
   if (wholeSlots < count && !ShortReadAcceptable(first + wholeSlots, first + count - 1)) RaiseFileError(kErrReadError);
-  std::fill(window.begin() + static_cast<std::ptrdiff_t>(std::size_t{wholeSlots} * slotSize), window.end(), 0);
-  for (std::uint32_t i = 0; i < wholeSlots; ++i) Cipher().DecipherBuffer(window.subspan(i * slotSize, slotSize));
-  return window;
+  return wholeSlots;
 }
 
 TBuffer& TBufferedFile::AppendSlot(std::uint32_t number) {
@@ -191,16 +197,7 @@ TBuffer& TBufferedFile::ReadWindow(std::uint32_t first, std::uint32_t count, std
     ~TWindowEnd() { window = {}; }
   } windowEnd{readWindow_};
 
-  std::int64_t bytesRead = 0;
-  {
-    const TIOScope io(*this);
-    SeekTo(TSeekOrigin::soBeginning, static_cast<std::int64_t>(HeaderBytes() + (first - 1ULL) * slotSize));
-    bytesRead = ReadBuffer(scratch, true);
-  }
-  ++statistics_.reads;
-  statistics_.bytesRead += static_cast<std::uint32_t>(bytesRead);
-  const auto wholeSlots = static_cast<std::uint32_t>(static_cast<std::uint64_t>(bytesRead) / slotSize);
-  if (wholeSlots < count && !ShortReadAcceptable(first + wholeSlots, first + count - 1)) RaiseFileError(kErrReadError);
+  const std::uint32_t wholeSlots = ReadSlotsFromDisk(first, count, scratch);
 
   TBuffer* requested = nullptr;
   try {

@@ -189,6 +189,10 @@ class TBufferedFile : public TEngineFile {
   // already pinned.
   TBuffer& ReadWindow(std::uint32_t first, std::uint32_t count, std::uint32_t number,
                       std::span<const std::uint32_t> only = {});
+  // Reads `count` slots from `first` into `into` (count slots long) with one call, as
+  // stored; a short read is the read error unless the missing slots cannot be on disk yet.
+  // Returns the slots read whole.
+  std::uint32_t ReadSlotsFromDisk(std::uint32_t first, std::uint32_t count, std::span<std::uint8_t> into);
   // Reads `count` slots from `first` into the scan scratch with one call, deciphered;
   // slots the file does not hold yet (appended in the cache only) are zero.
   std::span<std::uint8_t> ReadPlainSlots(std::uint32_t first, std::uint32_t count);
