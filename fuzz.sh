@@ -12,7 +12,10 @@ cd "$(dirname "$0")"
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(table_files copy_stream table_stream quest_page filter)
+if [ ${#targets[@]} -eq 0 ]; then
+  # Every target has a seed corpus of its name.
+  for corpus in fuzz/corpus/*/; do targets+=("$(basename "$corpus")"); done
+fi
 
 scripts/install-deps.sh
 missing=()
