@@ -76,6 +76,7 @@ class TExpressionParser {
   void SetStatementName(std::string name) { statementName_ = std::move(name); }
   const std::string& StatementName() const noexcept { return statementName_; }
   void SetHooks(TParserHooks hooks) { hooks_ = std::move(hooks); }
+  const TParserHooks& Hooks() const noexcept { return hooks_; }
   // The query new nodes belong to (not owned; may be null).
   void SetCurrentQuery(TExpQuery* query) noexcept { currentQuery_ = query; }
   TExpQuery* CurrentQuery() const noexcept { return currentQuery_; }
