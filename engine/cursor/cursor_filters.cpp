@@ -53,6 +53,16 @@ TFilter& TDataCursor::AddFilter(std::string_view expression, const TFilterOption
   return InsertFilter(std::move(filter));
 }
 
+TFilter& TDataCursor::AddFilter(const TExpToken& condition, const TEvaluationHooks& hooks, bool estimate) {
+  RequireOpen();
+  if (filters_.size() >= kMaxFilters) Raise(kErrTooManyFilters);
+  TFilterContext& context = FilterContext();
+  context.SetQueryHooks(hooks);
+  auto filter = std::make_unique<TFilter>(RewriteFilter(condition, context.Evaluator(), {.partialCompare = false}), false);
+  Run([&] { filter->Plan(context, estimate); });
+  return InsertFilter(std::move(filter));
+}
+
 TFilter& TDataCursor::AddFilter(TFilterCallback callback, bool late) {
   RequireOpen();
   if (filters_.size() >= kMaxFilters) Raise(kErrTooManyFilters);

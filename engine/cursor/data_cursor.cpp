@@ -21,9 +21,19 @@ TDataCursor::~TDataCursor() { CloseQuietly(); }
 
 void TDataCursor::OpenCursor(std::string_view tableName, const TCursorOpenMode& mode) {
   if (IsOpen()) throw std::logic_error("the cursor is open already");
+  Attach(tableName, mode, directory_.OpenTable(tableName, mode.exclusive, mode.temporary, mode.checkHeaders));
+}
+
+void TDataCursor::CreateAndOpen(std::string_view tableName, const TTableDefinition& definition) {
+  if (IsOpen()) throw std::logic_error("the cursor is open already");
+  Attach(tableName, {.exclusive = true, .temporary = definition.temporary},
+         directory_.CreateTable(tableName, definition));
+}
+
+void TDataCursor::Attach(std::string_view tableName, const TCursorOpenMode& mode, TDataTable& table) {
   tableName_ = tableName;
   mode_ = mode;
-  table_ = &directory_.OpenTable(tableName, mode.exclusive, mode.temporary, mode.checkHeaders);
+  table_ = &table;
   directory_.RegisterClient(*this);
   try {
     readOnlyFiles_ = table_->ReadOnly();

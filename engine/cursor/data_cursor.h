@@ -105,6 +105,9 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   // primary index or natural order and goes to the first record. Any error closes the
   // cursor again before it propagates. An open cursor is a caller error (std::logic_error).
   void OpenCursor(std::string_view tableName, const TCursorOpenMode& mode = {});
+  // Creates the table and opens the cursor on it exclusively, as OpenCursor does; a
+  // temporary table vanishes when the cursor closes.
+  void CreateAndOpen(std::string_view tableName, const TTableDefinition& definition);
   // Releases the cursor's record lock and hands the table back to the directory. When the
   // directory fails to close the table, the error propagates and the cursor is closed.
   void CloseCursor();
@@ -219,6 +222,10 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   TFilter& AddFilter(std::string_view expression, const TFilterOptions& options = {}, bool late = false,
                      bool estimate = false);
   TFilter& AddFilter(TFilterCallback callback, bool late = false);
+  // The same for a copy of a condition already checked against the table's fields (an SQL
+  // WHERE with its parameters bound; texts compare whole, "*" included); `hooks` answer
+  // its sub-queries and LASTAUTOINC calls for every filter of the cursor.
+  TFilter& AddFilter(const TExpToken& condition, const TEvaluationHooks& hooks, bool estimate = false);
   // Null for every filter; a filter of another cursor, or one removed, raises 10050.
   void RemoveFilter(TFilter* filter);
   // Null activates (deactivates) every filter; an unknown one raises 10050.
@@ -367,6 +374,8 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   void RestorePosition(TPositionState&& state);
 
   void RequireOpen() const;
+  // Takes `table` (opened for this cursor) as the cursor's table and sets the cursor up.
+  void Attach(std::string_view tableName, const TCursorOpenMode& mode, TDataTable& table);
   [[noreturn]] void Raise(std::uint16_t code) const;
   void CheckRecordSpan(std::span<const std::uint8_t> record) const;
   // As CheckRecordSpan, an empty span refused too.

@@ -12,6 +12,11 @@ TFilterContext::TFilterContext(TFilterTable& table, TEngineErrors& errors) : tab
   evaluator_.SetHooks({.textSearchContext = [this](const TExpToken&) { return &textSearch_; }});
 }
 
+void TFilterContext::SetQueryHooks(TEvaluationHooks hooks) {
+  hooks.textSearchContext = [this](const TExpToken&) { return &textSearch_; };
+  evaluator_.SetHooks(std::move(hooks));
+}
+
 const TRecordsBitmap& TFilterContext::Live() {
   if (!live_) {
     live_.emplace(table_.SlotCount());

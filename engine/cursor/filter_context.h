@@ -23,6 +23,9 @@ class TFilterContext {
 
   TFilterTable& Table() noexcept { return table_; }
   TExpressionEvaluator& Evaluator() noexcept { return evaluator_; }
+  // Sub-queries, LASTAUTOINC and custom functions of the conditions are answered by
+  // `hooks`; text searches keep the table's context.
+  void SetQueryHooks(TEvaluationHooks hooks);
   // Evaluates a checked Boolean tree with `record` as the row: true only for a true value.
   bool IsTrue(TExpToken& root, std::span<const std::uint8_t> record);
   // The records the table holds, read once until ForgetLive: what complements and

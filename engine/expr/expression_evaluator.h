@@ -51,6 +51,7 @@ class TExpressionEvaluator {
   void SetHooks(TEvaluationHooks hooks) { hooks_ = std::move(hooks); }
   // The collation of character comparisons, LIKE, UPPER and LOWER (0: bytes).
   void SetLocale(std::uint32_t localeId) noexcept { localeId_ = localeId; }
+  std::uint32_t Locale() const noexcept { return localeId_; }
 
   // Requires a tree the verifier checked. Computes it bottom-up; the root's value is the
   // result. A column without a row source raises 11949.

@@ -101,6 +101,8 @@ struct TOrderItem {
   std::unique_ptr<TExpToken> expression;
   std::string text;
   bool descending = false;
+  // The order an IN sub-query without ORDER BY is given; its letter case is not compared.
+  bool implicit = false;
 };
 
 struct TJoinExpression {

@@ -271,7 +271,7 @@ void TSelectReader::AddImplicitOrder() {
   position->ownerQuery = &query_;
   position->text = "1";
   position->SetIntegerValue(1);
-  query_.orderBy.push_back({.expression = std::move(position), .text = "1", .descending = false});
+  query_.orderBy.push_back({.expression = std::move(position), .text = "1", .descending = false, .implicit = true});
 }
 
 // A set member or sub-query from its "(" or word SELECT, with its text.

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/cursor/data_cursor.h"
+#include "engine/expr/expression_evaluator.h"
+#include "engine/sql/aggregates.h"
+#include "engine/sql/data_query.h"
+#include "engine/sql/query_result.h"
+#include "engine/sql/result_columns.h"
+#include "engine/sql/result_rows.h"
+#include "engine/sql/result_table.h"
+
+// The execution of one SELECT over one source table: the check that opens the source and
+// types the result, and the runs that fill a result table (canned) or hand out the source's
+// own cursor (live). Set members and IN sub-queries have their own objects.
+namespace kura {
+
+class TQueryStatement;
+
+class TSelectQuery {
+ public:
+  // `query` is parsed; `statement` and `query` outlive the object.
+  TSelectQuery(TQueryStatement& statement, TDataQuery& query);
+  ~TSelectQuery();
+  TSelectQuery(const TSelectQuery&) = delete;
+  TSelectQuery& operator=(const TSelectQuery&) = delete;
+
+  // Checks the sub-queries and members, then this query: opens the source table, resolves
+  // and names the result columns, checks ORDER BY, GROUP BY and HAVING, finds an index for
+  // the ordering and decides between a live and a canned result. 11949 on any error, at
+  // the offending item.
+  void Check();
+  // Runs the sub-queries first, then produces this query's rows and merges the members'.
+  // A canned result's cursor goes to the caller; a live one stays the source's.
+  TQueryResult Run();
+
+  bool Live() const noexcept { return live_; }
+  std::int32_t RowsAffected() const noexcept { return rowsAffected_; }
+  const std::vector<TColumnPlan>& Columns() const noexcept { return columns_; }
+  // Whether the last run's result holds a row whose first column equals `value`.
+  bool Contains(const TExpToken& value);
+
+ private:
+  // The source table at run time.
+  struct TSource {
+    TSourceTable* table = nullptr;
+    std::unique_ptr<TDataCursor> cursor{};
+    std::vector<std::uint8_t> record{};
+    TFilter* where = nullptr;
+  };
+
+  // --- Checking (select_check.cpp)
+  void OpenSources();
+  void ResolveColumns();
+  void CheckOrderAndGroups();
+  void FindOrderIndex();
+  void DecideLive();
+  void CheckHaving();
+  bool ResolveSourceColumn(TExpToken& column);
+  std::uint16_t ResultColumnOf(const TOrderItem& item, bool orderBy);
+  TEvaluationHooks EvaluationHooks();
+  TSelectQuery& SubQueryFor(const TExpToken& node) const;
+  [[noreturn]] void RaiseAt(const std::string& message, std::int32_t line, std::int32_t column) const;
+
+  // --- Running (select_run.cpp)
+  TQueryResult RunLive();
+  TQueryResult RunCanned();
+  void ResetSource();
+  TResultTableShape Shape() const;
+  TDataDirectory& ResultDirectory() const;
+  void ProduceRows(TDataCursor& result);
+  bool ProduceFastAggregate(TDataCursor& result);
+  bool ReportProgress(std::int64_t done, std::int64_t total, std::int32_t& reported);
+  void BuildRow(std::span<const std::uint8_t> source, TPendingRow& row);
+  std::vector<TResultColumn> PublishedColumns() const;
+
+  // --- Finishing (select_finish.cpp)
+  void FinishGroups(TDataCursor& result, std::vector<TGroupRow>& groups);
+  bool PassesHaving(const TPendingRow& row);
+  void TrimToTop(TDataCursor& result);
+
+  // --- Set operations (set_merge.cpp)
+  void MergeMembers(TDataCursor& result);
+  void MergeMember(TDataCursor& result, TSelectQuery& member);
+
+  // --- Plans (select_plan.cpp)
+  void PlanHeader();
+  void PlanTables();
+  void PlanResult();
+  void PlanWhere();
+  void PlanFooter(double seconds);
+
+  TQueryStatement& statement_;
+  TDataQuery& query_;
+  std::vector<std::unique_ptr<TSelectQuery>> members_;
+  std::vector<std::unique_ptr<TSelectQuery>> subQueries_;
+  std::unique_ptr<TSource> source_;
+  std::vector<TColumnPlan> columns_;
+  std::vector<TFieldDescriptor> hiddenFields_;
+  std::vector<TAggregateTerm> aggregates_;
+  std::unique_ptr<TExpressionEvaluator> evaluator_;
+  // The row columns read: a source record, or (for HAVING) a result row.
+  std::span<const std::uint8_t> row_;
+  const TRecordFields* resultFields_ = nullptr;
+  bool readsResultRow_ = false;
+
+  // ORDER BY and GROUP BY as result column numbers (1-based).
+  std::vector<std::uint16_t> orderColumns_;
+  std::vector<std::uint16_t> groupColumns_;
+  std::optional<std::uint8_t> orderIndex_;
+  bool orderByComputed_ = false;
+  bool singleGroup_ = false;
+  bool grouped_ = false;
+  bool distinct_ = false;
+  bool live_ = false;
+  bool hasAggregateExpressions_ = false;
+  bool hasBlobColumns_ = false;
+  std::int32_t rowsAffected_ = 0;
+  // The last run's result: a sub-query answers Contains from it.
+  TQueryResult result_;
+  std::optional<std::vector<std::unique_ptr<TExpToken>>> subQueryValues_;
+};
+
+}  // namespace kura

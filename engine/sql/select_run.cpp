@@ -1,0 +1,331 @@
+// Running a checked SELECT: the source filtered by WHERE, the candidate rows turned into
+// result rows (plain, distinct, grouped or a single group), their finishing, and the
+// result table they end in.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include <set>
+
+#include "engine/common/md5.h"
+#include "engine/cursor/record_columns.h"
+#include "engine/expr/node_values.h"
+#include "engine/sql/query_statement.h"
+#include "engine/sql/select_query.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/formats/record_layout.h"
+#include "engine/storage/tables/data_session.h"
+
+namespace kura {
+namespace {
+
+// The rows kept in memory before they are sorted and written to the result table.
+constexpr std::size_t kRowBatchBytes = std::size_t{32} << 20;
+
+}  // namespace
+
+TQueryResult TSelectQuery::Run() {
+  const auto started = std::chrono::steady_clock::now();
+  PlanHeader();
+  for (auto& sub : subQueries_) sub->result_ = sub->Run();
+  TQueryResult result = live_ ? RunLive() : RunCanned();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+  PlanFooter(elapsed.count());
+  return result;
+}
+
+bool TSelectQuery::Contains(const TExpToken& value) {
+  if (value.isNull || result_.Cursor() == nullptr) return false;
+  if (!subQueryValues_) {
+    subQueryValues_.emplace();
+    TDataCursor& cursor = *result_.Cursor();
+    const TResultColumn& first = result_.Columns().front();
+    std::vector<std::uint8_t> record(cursor.RecordSize());
+    TExpToken column;
+    column.sourceField = first.cursorField;
+    ResolveRecordColumn(cursor.Fields(), column);
+    cursor.First();
+    for (std::uint16_t code = cursor.Next(record); code == 0; code = cursor.Next(record)) {
+      LoadRecordColumn(cursor.Fields(), record, column, [&](std::uint16_t field, std::span<const std::uint8_t> r) {
+        const TBytes bytes = cursor.ReadBlobValue(field, r);
+        return std::string(bytes.begin(), bytes.end());
+      });
+      if (column.isNull) continue;
+      auto kept = std::make_unique<TExpToken>();
+      kept->CopyValueFrom(column);
+      subQueryValues_->push_back(std::move(kept));
+    }
+  }
+  const std::uint32_t locale = source_ ? source_->cursor->Fields().LocaleId() : 0;
+  return std::ranges::any_of(*subQueryValues_, [&](const auto& kept) { return CompareValues(value, *kept, locale) == 0; });
+}
+
+void TSelectQuery::ResetSource() {
+  TDataCursor& cursor = *source_->cursor;
+  if (source_->where != nullptr) {
+    cursor.RemoveFilter(source_->where);
+    source_->where = nullptr;
+  }
+  if (query_.where) {
+    source_->where = &cursor.AddFilter(*query_.where, EvaluationHooks(), statement_.PlanWanted());
+    cursor.ActivateFilter(source_->where);
+  }
+  const std::string indexName =
+      orderIndex_ ? cursor.Table().IndexFile().Descriptor(*orderIndex_).name : std::string();
+  if (cursor.IndexName() != indexName) cursor.SetIndexByName(indexName);
+}
+
+TQueryResult TSelectQuery::RunLive() {
+  ResetSource();
+  PlanTables();
+  PlanResult();
+  PlanWhere();
+  TDataCursor& cursor = *source_->cursor;
+  cursor.First();
+  rowsAffected_ = cursor.RecordCount();
+  return TQueryResult(cursor, PublishedColumns());
+}
+
+TResultTableShape TSelectQuery::Shape() const {
+  TResultTableShape shape;
+  for (const TColumnPlan& column : columns_) shape.fields.push_back(column.field);
+  shape.fields.insert(shape.fields.end(), hiddenFields_.begin(), hiddenFields_.end());
+  if (!orderColumns_.empty()) {
+    for (std::size_t i = 0; i < orderColumns_.size(); ++i) {
+      shape.primaryKey.push_back({static_cast<std::int16_t>(orderColumns_[i]), query_.orderBy[i].descending});
+    }
+    shape.primaryCaseInsensitive = query_.orderByNoCase;
+  } else if (!groupColumns_.empty() && !singleGroup_) {
+    for (const std::uint16_t column : groupColumns_) shape.primaryKey.push_back({static_cast<std::int16_t>(column), false});
+  } else if (source_) {
+    // The source's primary key fields that the result shows, in key order.
+    const TIndexDescriptor& primary = source_->cursor->Table().IndexFile().Descriptor(kPrimaryIndexSlot);
+    const std::span<const std::int16_t> keyFields = primary.KeyFieldNumbers();
+    for (std::size_t i = 0; i < keyFields.size(); ++i) {
+      const auto shown = std::ranges::find_if(columns_, [&](const TColumnPlan& c) {
+        return c.sourceField != 0 && static_cast<std::int16_t>(c.sourceField) == keyFields[i];
+      });
+      if (shown != columns_.end()) {
+        shape.primaryKey.push_back({static_cast<std::int16_t>(shown->field.number), primary.fieldDescending[i]});
+      }
+    }
+    shape.primaryCaseInsensitive = primary.caseInsensitive;
+  }
+  if (!groupColumns_.empty() && !singleGroup_) {
+    for (const std::uint16_t column : groupColumns_) shape.groupKey.push_back({static_cast<std::int16_t>(column), false});
+  }
+  shape.distinct = distinct_;
+  const std::uint32_t sourceLocale = source_ ? source_->cursor->Fields().LocaleId() : 0;
+  shape.localeId = query_.locale.value_or(sourceLocale);
+  if (source_) {
+    const TDataFileHeader& header = source_->cursor->Table().Header();
+    shape.blobBlockSize = std::max<std::uint32_t>(512, header.blobBlockSize);
+  }
+  shape.encrypted = query_.encrypted;
+  shape.password = query_.password;
+  return shape;
+}
+
+TDataDirectory& TSelectQuery::ResultDirectory() const {
+  if (!query_.intoTable.empty()) return statement_.Directory();
+  TDataSession& session = statement_.Directory().Session();
+  const std::string& privateDir = session.PrivateDir();
+  return session.OpenDatabase(privateDir.empty() ? "." : privateDir);
+}
+
+TQueryResult TSelectQuery::RunCanned() {
+  std::unique_ptr<TDataCursor> result =
+      CreateResultTable(ResultDirectory(), Shape(), query_.Context() == TQueryContext::qcStatement ? query_.intoTable : "");
+  resultFields_ = &result->Fields();
+  if (query_.identityQuery) {
+    TPendingRow row{.image = std::vector<std::uint8_t>(result->RecordSize(), 0)};
+    StoreIntegerValue(resultFields_->Field(1), statement_.Directory().Session().LastAutoIncValue(), row);
+    InsertRow(*result, row);
+  } else {
+    ResetSource();
+    PlanTables();
+    PlanResult();
+    PlanWhere();
+    ProduceRows(*result);
+  }
+  MergeMembers(*result);
+  if (query_.top >= 0) TrimToTop(*result);
+  result->First();
+  rowsAffected_ = result->RecordCount();
+  subQueryValues_.reset();
+  return TQueryResult(std::move(result), PublishedColumns());
+}
+
+std::vector<TResultColumn> TSelectQuery::PublishedColumns() const {
+  std::vector<TResultColumn> published;
+  for (const TColumnPlan& column : columns_) {
+    TFieldDescriptor field = column.field;
+    field.description = column.origin;
+    published.push_back({field, live_ ? column.sourceField : column.field.number});
+  }
+  return published;
+}
+
+bool TSelectQuery::ReportProgress(std::int64_t done, std::int64_t total, std::int32_t& reported) {
+  const TQueryProgress& progress = statement_.Progress();
+  if (!progress || total <= 0) return false;
+  const std::uint16_t steps = statement_.Directory().Session().ProgressSteps();
+  const std::int32_t step = steps == 0 || steps > 100 ? 100 : std::max(1, 100 / steps);
+  const auto percent = static_cast<std::int32_t>(done * 100 / total);
+  if (percent - reported < step) return false;
+  reported = percent;
+  bool abort = false;
+  progress(percent, abort);
+  return abort;
+}
+
+void TSelectQuery::BuildRow(std::span<const std::uint8_t> source, TPendingRow& row) {
+  row.image.assign(resultFields_->RecordSize(), 0);
+  row.blobs.clear();
+  const TRecordFields& sourceFields = source_->cursor->Fields();
+  for (const TColumnPlan& column : columns_) {
+    const TFieldDescriptor& field = resultFields_->Field(column.field.number);
+    if (column.sourceField != 0) {
+      const TFieldDescriptor& from = sourceFields.Field(column.sourceField);
+      if (IsBlobType(from.type)) {
+        if (FieldValuePresent(source, from)) {
+          row.blobs.push_back({field.number, source_->cursor->ReadBlobValue(from.number, source)});
+        }
+        continue;
+      }
+      std::memcpy(row.image.data() + field.offset, source.data() + from.offset, kPresenceByteSize + from.physicalSize);
+    } else if (column.expression != nullptr && !column.aggregateExpression) {
+      evaluator_->Evaluate(*column.expression);
+      StoreNodeValue(field, *column.expression, row);
+    }
+  }
+}
+
+bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
+  if (!singleGroup_ || columns_.size() != 1 || !subQueries_.empty() || columns_[0].aggregate < 0) return false;
+  const TAggregateTerm& term = aggregates_[columns_[0].aggregate];
+  TDataCursor& source = *source_->cursor;
+  TPendingRow row{.image = std::vector<std::uint8_t>(resultFields_->RecordSize(), 0)};
+  const TFieldDescriptor& field = resultFields_->Field(1);
+  if (term.kind == TAggregateKind::akCount && term.countStar) {
+    StoreIntegerValue(field, source.RecordCount(), row);
+    InsertRow(result, row);
+    return true;
+  }
+  if (term.kind != TAggregateKind::akMin && term.kind != TAggregateKind::akMax) return false;
+  const TExpToken& argument = *term.call->arguments.front();
+  if (argument.kind != TNodeKind::nkColumn || argument.subQuery) return false;
+  const TIndexFile& file = source.Table().IndexFile();
+  for (std::uint8_t slot = kPrimaryIndexSlot; slot <= file.SecondaryIndexCount(); ++slot) {
+    const TIndexDescriptor& descriptor = file.Descriptor(slot);
+    if (descriptor.KeyFieldNumbers().empty() ||
+        descriptor.KeyFieldNumbers().front() != static_cast<std::int16_t>(argument.sourceField)) {
+      continue;
+    }
+    source.SetIndexByName(descriptor.name);
+    // NULL keys sort first: MIN steps over them from the low end, MAX stops at them.
+    const bool fromStart = (term.kind == TAggregateKind::akMin) != descriptor.fieldDescending[0];
+    TAccumulator accumulator;
+    if (fromStart) source.First(); else source.Last();
+    std::vector<std::uint8_t>& record = source_->record;
+    for (std::uint16_t code = fromStart ? source.Next(record) : source.Prior(record); code == 0;
+         code = fromStart ? source.Next(record) : source.Prior(record)) {
+      row_ = record;
+      evaluator_->Evaluate(*term.call);
+      if (term.call->isNull) continue;
+      Accumulate(term, accumulator, evaluator_->Locale());
+      break;
+    }
+    TExpToken out;
+    FinishAggregate(term, accumulator, out);
+    StoreNodeValue(field, out, row);
+    InsertRow(result, row);
+    return true;
+  }
+  return false;
+}
+
+void TSelectQuery::ProduceRows(TDataCursor& result) {
+  if (ProduceFastAggregate(result)) return;
+  TDataCursor& source = *source_->cursor;
+  const std::int64_t total = source.RecordCount();
+  const std::int32_t maxRows = statement_.MaxRowCount();
+  const std::size_t keyFields = Shape().primaryKey.size();
+  const bool ordersLater = !orderColumns_.empty() && !orderIndex_.has_value();
+  const bool topStopsScan = query_.top >= 0 && members_.empty() && !query_.having && !grouped_ && !distinct_ && !ordersLater;
+  const bool keepBest = query_.top >= 0 && members_.empty() && !grouped_ && ordersLater;
+
+  // Groups are found through the keys of the "GroupBy" index.
+  if (grouped_ && !singleGroup_) result.SetIndexByName(kGroupByIndexName);
+  const TTableIndex* groupIndex = grouped_ && !singleGroup_ ? result.ActiveIndex() : nullptr;
+  const std::size_t groupLength = groupIndex ? groupIndex->MatchLength(groupColumns_.size()) : 0;
+  const auto groupLess = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    return groupIndex->Compare(a, b, groupLength) < 0;
+  };
+  std::map<std::vector<std::uint8_t>, std::size_t, decltype(groupLess)> groupOf(groupLess);
+  std::vector<TGroupRow> groups(singleGroup_ ? 1 : 0);
+  if (groupIndex != nullptr) result.SetIndexByName("");
+
+  std::vector<TPendingRow> pending;
+  std::size_t pendingBytes = 0;
+  std::set<TMd5Digest> seen;
+  TBestRows best(result, query_.top, keyFields);
+
+  std::int64_t taken = 0;
+  std::int32_t reported = 0;
+  bool aborted = false;
+  std::vector<std::uint8_t>& record = source_->record;
+  source.First();
+  for (std::uint16_t code = source.Next(record); code == 0; code = source.Next(record)) {
+    if ((maxRows >= 0 && taken >= maxRows) || (topStopsScan && taken >= query_.top)) break;
+    ++taken;
+    row_ = record;
+    TPendingRow row;
+    if (!singleGroup_ || groups[0].accumulators.empty()) BuildRow(record, row);
+    if (grouped_) {
+      std::size_t index = 0;
+      if (!singleGroup_) {
+        const auto [found, added] = groupOf.try_emplace(groupIndex->KeyOf(row.image), groups.size());
+        index = found->second;
+        if (added) groups.emplace_back();
+      }
+      TGroupRow& group = groups[index];
+      if (group.accumulators.empty()) {
+        group.row = std::move(row);
+        group.accumulators.resize(aggregates_.size());
+        if (hasAggregateExpressions_) group.source = record;
+      }
+      for (std::size_t i = 0; i < aggregates_.size(); ++i) {
+        evaluator_->Evaluate(*aggregates_[i].call);
+        Accumulate(aggregates_[i], group.accumulators[i], evaluator_->Locale());
+      }
+    } else if (!distinct_ || seen.insert(ComputeRecordHash(row.image, resultFields_->Fields())).second) {
+      if (keepBest) {
+        best.Offer(std::move(row));
+      } else if (hasBlobColumns_) {
+        InsertRow(result, row);
+      } else {
+        pendingBytes += row.image.size();
+        pending.push_back(std::move(row));
+        if (pendingBytes >= kRowBatchBytes) {
+          InsertSorted(result, pending, keyFields);
+          pendingBytes = 0;
+        }
+      }
+    }
+    if (ReportProgress(taken, total, reported)) {
+      aborted = true;
+      break;
+    }
+  }
+  if (!aborted && statement_.Progress() && reported < 100) {
+    bool ignored = false;
+    statement_.Progress()(100, ignored);
+  }
+  if (keepBest) pending = best.Take();
+  InsertSorted(result, pending, keyFields);
+  if (grouped_) FinishGroups(result, groups);
+}
+
+}  // namespace kura
