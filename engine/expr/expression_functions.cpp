@@ -197,9 +197,10 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseBuiltin(const TBuiltinFunctio
   RequireChar('(');
   switch (function.form) {
     case TFunctionForm::ffAggregate:
-      // COUNT(*) counts rows; the star needs the star flag like any other.
-      if (function.op == TExpOperator::eoCount && TokenIsChar('*') && (flags & pfStar) != 0) {
-        arguments.push_back(ParsePrimary(flags));
+      // COUNT(*) counts rows wherever aggregates may stand: in a select item's expression
+      // and in HAVING too.
+      if (function.op == TExpOperator::eoCount && TokenIsChar('*')) {
+        arguments.push_back(ParsePrimary(static_cast<TParseFlags>(flags | pfStar)));
       } else {
         expr();
       }

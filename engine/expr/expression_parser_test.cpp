@@ -258,7 +258,7 @@ TEST_F(ExpressionParserTest, ErrorsNameTheTokenWithLineAndColumn) {
       {"T.'x' = 2", kWhereFlags, "11949 Expected identifier but instead found 'x' in SQL statement @1:3"},
       {"1 + T.*", kSelectItemFlags, "11949 Expected identifier but instead found * in SQL statement @1:7"},
       {"* + 1", kSelectItemFlags, "11949 Invalid expression * found  in SQL statement @1:1"},
-      {"COUNT(*)", kHavingFlags, "11949 Invalid expression * found  in SQL statement @1:7"},
+      {"COUNT(*)", kWhereFlags, "11949 Invalid expression COUNT found  in SQL statement @1:1"},
       {"a IN (SELECT x FROM T)", kJoinFlags, "11949 Invalid expression SELECT found  in SQL statement @1:7"},
       {"x\n + 'a\n'", kWhereFlags, "11949 Missing ' in SQL statement @2:4"},
   };

@@ -29,7 +29,7 @@ struct TResultTableShape {
   bool distinct = false;
   std::uint32_t localeId = 0;
   std::uint32_t blobBlockSize = 512;
-  std::uint32_t indexPageSize = 0;
+  std::uint32_t indexPageSize = 4096;
   bool encrypted = false;
   std::string password{};
 };

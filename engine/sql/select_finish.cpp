@@ -75,7 +75,6 @@ void TSelectQuery::TrimToTop(TDataCursor& result) {
   const auto top = static_cast<std::int32_t>(query_.top);
   for (std::int32_t count = result.RecordCount(); count > top; --count) {
     result.Last();
-    result.Prior();
     result.DeleteRecord();
   }
 }

@@ -46,7 +46,7 @@ bool TSelectQuery::Contains(const TExpToken& value) {
     column.sourceField = first.cursorField;
     ResolveRecordColumn(cursor.Fields(), column);
     cursor.First();
-    for (std::uint16_t code = cursor.Next(record); code == 0; code = cursor.Next(record)) {
+    for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0; code = cursor.Next(record)) {
       LoadRecordColumn(cursor.Fields(), record, column, [&](std::uint16_t field, std::span<const std::uint8_t> r) {
         const TBytes bytes = cursor.ReadBlobValue(field, r);
         return std::string(bytes.begin(), bytes.end());
@@ -120,7 +120,8 @@ TResultTableShape TSelectQuery::Shape() const {
   shape.localeId = query_.locale.value_or(sourceLocale);
   if (source_) {
     const TDataFileHeader& header = source_->cursor->Table().Header();
-    shape.blobBlockSize = std::max<std::uint32_t>(512, header.blobBlockSize);
+    shape.blobBlockSize = std::max<std::uint32_t>(shape.blobBlockSize, header.blobBlockSize);
+    shape.indexPageSize = std::max<std::uint32_t>(shape.indexPageSize, header.indexPageSize);
   }
   shape.encrypted = query_.encrypted;
   shape.password = query_.password;
@@ -209,7 +210,10 @@ bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
   TPendingRow row{.image = std::vector<std::uint8_t>(resultFields_->RecordSize(), 0)};
   const TFieldDescriptor& field = resultFields_->Field(1);
   if (term.kind == TAggregateKind::akCount && term.countStar) {
-    StoreIntegerValue(field, source.RecordCount(), row);
+    // A row limit counts candidate rows here too.
+    const std::int32_t maxRows = statement_.MaxRowCount();
+    const std::int32_t count = source.RecordCount();
+    StoreIntegerValue(field, maxRows >= 0 ? std::min(count, maxRows) : count, row);
     InsertRow(result, row);
     return true;
   }
@@ -229,7 +233,7 @@ bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
     TAccumulator accumulator;
     if (fromStart) source.First(); else source.Last();
     std::vector<std::uint8_t>& record = source_->record;
-    for (std::uint16_t code = fromStart ? source.Next(record) : source.Prior(record); code == 0;
+    for (std::uint16_t code = source.GetCurrentRecord(record); code == 0;
          code = fromStart ? source.Next(record) : source.Prior(record)) {
       row_ = record;
       evaluator_->Evaluate(*term.call);
@@ -265,19 +269,19 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
   };
   std::map<std::vector<std::uint8_t>, std::size_t, decltype(groupLess)> groupOf(groupLess);
   std::vector<TGroupRow> groups(singleGroup_ ? 1 : 0);
-  if (groupIndex != nullptr) result.SetIndexByName("");
 
   std::vector<TPendingRow> pending;
   std::size_t pendingBytes = 0;
   std::set<TMd5Digest> seen;
-  TBestRows best(result, query_.top, keyFields);
+  std::optional<TBestRows> best;
+  if (keepBest) best.emplace(result, query_.top, keyFields);
 
   std::int64_t taken = 0;
   std::int32_t reported = 0;
   bool aborted = false;
   std::vector<std::uint8_t>& record = source_->record;
   source.First();
-  for (std::uint16_t code = source.Next(record); code == 0; code = source.Next(record)) {
+  for (std::uint16_t code = source.GetCurrentRecord(record); code == 0; code = source.Next(record)) {
     if ((maxRows >= 0 && taken >= maxRows) || (topStopsScan && taken >= query_.top)) break;
     ++taken;
     row_ = record;
@@ -302,7 +306,7 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
       }
     } else if (!distinct_ || seen.insert(ComputeRecordHash(row.image, resultFields_->Fields())).second) {
       if (keepBest) {
-        best.Offer(std::move(row));
+        best->Offer(std::move(row));
       } else if (hasBlobColumns_) {
         InsertRow(result, row);
       } else {
@@ -323,8 +327,10 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
     bool ignored = false;
     statement_.Progress()(100, ignored);
   }
-  if (keepBest) pending = best.Take();
+  if (keepBest) pending = best->Take();
   InsertSorted(result, pending, keyFields);
+  // Rows are written in the order of the primary index.
+  if (groupIndex != nullptr) result.SetIndexByName("");
   if (grouped_) FinishGroups(result, groups);
 }
 

@@ -23,7 +23,7 @@ std::multimap<TMd5Digest, TBookmark> RowsByDigest(TDataCursor& result, std::span
   std::multimap<TMd5Digest, TBookmark> rows;
   std::vector<std::uint8_t> record(result.RecordSize());
   result.First();
-  for (std::uint16_t code = result.Next(record); code == 0; code = result.Next(record)) {
+  for (std::uint16_t code = result.GetCurrentRecord(record); code == 0; code = result.Next(record)) {
     rows.emplace(RowDigest(record, columns), result.GetBookmark());
   }
   return rows;
@@ -62,7 +62,7 @@ void TSelectQuery::MergeMember(TDataCursor& result, TSelectQuery& member) {
   std::vector<std::uint8_t> record(from.RecordSize());
   TPendingRow row;
   from.First();
-  for (std::uint16_t code = from.Next(record); code == 0; code = from.Next(record)) {
+  for (std::uint16_t code = from.GetCurrentRecord(record); code == 0; code = from.Next(record)) {
     row.image.assign(resultFields_->RecordSize(), 0);
     row.blobs.clear();
     for (std::size_t i = 0; i < columns.size(); ++i) {
