@@ -248,3 +248,78 @@ TEST_F(SelectTest, IntoCreatesAKeptTableAndRefusesAnExistingOne) {
 
 }  // namespace
 }  // namespace kura::sql_test
+
+namespace kura::sql_test {
+namespace {
+
+// The quest table as the run stores it, and every statement the window's sorting builds.
+class QuestSortTest : public SqlTest {
+ protected:
+  struct TQuest {
+    std::string level;
+    std::string name;
+    std::int64_t hkin;
+    std::int64_t hrp;
+  };
+
+  void SetUp() override {
+    session_.SetPrivateDir(directory_.Path());
+    MakeTable("Quest", {"Level:String:4", "QName:String:50", "Basyo:String:20", "Jikan:String:16", "KKin:String:16",
+                        "HKinS:String:16", "HKin:Integer", "HRPS:String:16", "HRP:Integer", "Irai:String:40",
+                        "Jyouken:String:20"});
+    // Ties on every sort key, texts in mixed case, read in an order unlike any sort.
+    quests_ = {{"★3", "b quest", 300, 20}, {"★1", "A quest", 100, 20}, {"★3", "a quest", 300, 10},
+               {"★1", "c quest", 200, 20}, {"★3", "B quest", 100, 10}, {"★2", "d quest", 300, 20},
+               {"★1", "a quest", 100, 20}, {"★2", "e quest", 200, 10}};
+    std::vector<std::vector<TFieldValue>> rows;
+    for (const TQuest& q : quests_) {
+      rows.push_back({q.level, q.name, std::string("place"), std::string("50"), std::string("1000z"),
+                      std::to_string(q.hkin) + "z", q.hkin, std::to_string(q.hrp), q.hrp, std::string("client"),
+                      std::string("HR1")});
+    }
+    Insert("Quest", rows);
+  }
+
+  // The names in the order a stable sort by `less` gives (ties in reading order).
+  template <typename Less>
+  std::vector<std::string> Sorted(Less less) const {
+    std::vector<TQuest> sorted = quests_;
+    std::stable_sort(sorted.begin(), sorted.end(), less);
+    std::vector<std::string> names;
+    for (const TQuest& q : sorted) names.push_back(q.name);
+    return names;
+  }
+
+  std::vector<std::string> Names(const std::string& statement) {
+    std::vector<std::string> names;
+    for (const auto& row : Query(statement).rows) names.push_back(row[1]);
+    return names;
+  }
+
+  std::vector<TQuest> quests_;
+};
+
+TEST_F(QuestSortTest, EverySortStatementOrdersTiesInReadingOrder) {
+  using Q = const TQuest&;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"SELECT * FROM Quest", Sorted([](Q, Q) { return false; })},
+      {"SELECT * FROM Quest Order by HRP DESC, Level",
+       Sorted([](Q a, Q b) { return a.hrp != b.hrp ? a.hrp > b.hrp : a.level < b.level; })},
+      {"SELECT * FROM Quest Order by HRP, Level",
+       Sorted([](Q a, Q b) { return a.hrp != b.hrp ? a.hrp < b.hrp : a.level < b.level; })},
+      {"SELECT * FROM Quest Order by Level DESC, HRP DESC",
+       Sorted([](Q a, Q b) { return a.level != b.level ? a.level > b.level : a.hrp > b.hrp; })},
+      {"SELECT * FROM Quest Order by Level, HRP DESC",
+       Sorted([](Q a, Q b) { return a.level != b.level ? a.level < b.level : a.hrp > b.hrp; })},
+      {"SELECT * FROM Quest Order by QName", Sorted([](Q a, Q b) { return a.name < b.name; })},
+      {"SELECT * FROM Quest Order by QName DESC", Sorted([](Q a, Q b) { return a.name > b.name; })},
+      {"SELECT * FROM Quest Order by HKin", Sorted([](Q a, Q b) { return a.hkin < b.hkin; })},
+      {"SELECT * FROM Quest Order by HKin DESC", Sorted([](Q a, Q b) { return a.hkin > b.hkin; })},
+  };
+  for (const auto& [statement, names] : cases) EXPECT_THAT(Names(statement), ElementsAreArray(names)) << statement;
+  EXPECT_THAT(Query("select * from Quest order by HRP desc, Level").names,
+              ElementsAre("Level", "QName", "Basyo", "Jikan", "KKin", "HKinS", "HKin", "HRPS", "HRP", "Irai", "Jyouken"));
+}
+
+}  // namespace
+}  // namespace kura::sql_test
