@@ -138,8 +138,11 @@ TEvaluationHooks TSelectQuery::EvaluationHooks() {
   hooks.subQueryContains = [this](TExpToken& node, const TExpToken& value) {
     return SubQueryFor(node).Contains(value);
   };
-  hooks.lastAutoInc = [this](std::string_view) -> std::optional<std::int64_t> {
-    return statement_.Directory().Session().LastAutoIncValue();
+  // The named table must be open in the statement's database (a source of a query).
+  hooks.lastAutoInc = [this](std::string_view table) -> std::optional<std::int64_t> {
+    const TDataTable* open = statement_.Directory().FindOpenTable(table);
+    if (open == nullptr) statement_.RaiseExecution("Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
+    return open->Header().lastAutoIncValue;
   };
   return hooks;
 }

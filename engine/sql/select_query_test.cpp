@@ -118,6 +118,7 @@ TEST_F(SelectTest, CheckErrorsNameTheStatementAndPosition) {
        "11949 Expression in HAVING clause not found in source columns in SELECT SQL statement @1:49"},
       {"SELECT * AS x FROM t", "11949 Invalid use of column correlation name x in SELECT SQL statement @1:13"},
       {"SELECT Name FROM nowhere", "11010"},
+      {"SELECT LASTAUTOINC('nowhere') FROM u", "11950 Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions"},
   };
   for (const auto& [statement, message] : cases) {
     EXPECT_EQ(ErrorOf(statement).substr(0, message.size()), message) << statement;
