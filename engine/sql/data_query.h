@@ -157,9 +157,8 @@ class TDataQuery : public TExpQuery {
   // This query's text as written, for plans and sub-query texts.
   std::string text;
 
-  // --- Settings copied from the statement at prepare
+  // Copied from the statement at prepare for the statement itself; set for the others.
   bool requestLive = true;
-  std::int32_t maxRowCount = -1;
 
  private:
   TDataQuery* parent_;

@@ -30,11 +30,6 @@ const std::string& TQueryStatement::StatementName() const {
   return parser_ ? parser_->StatementName() : unnamed;
 }
 
-void TQueryStatement::SetMaxRowCount(std::int32_t count) noexcept {
-  maxRowCount_ = count;
-  if (query_ && kind_ == TStatementKind::skSelect) query_->maxRowCount = count;
-}
-
 void TQueryStatement::Prepare(std::string_view text, std::int32_t startLine, std::int32_t startColumn) {
   if (parser_) throw std::logic_error("a statement is prepared once");
   parser_ = std::make_unique<TExpressionParser>(Errors(), kErrSqlParse, kUnnamedStatement);
@@ -47,7 +42,6 @@ void TQueryStatement::Prepare(std::string_view text, std::int32_t startLine, std
   query_ = std::make_unique<TDataQuery>(nullptr, TQueryContext::qcStatement);
   ParseStatement(*parser_, *query_);
   query_->requestLive = requestLive_;
-  query_->maxRowCount = maxRowCount_;
   select_ = std::make_unique<TSelectQuery>(*this, *query_);
   select_->Check();
   kind_ = query_->kind;

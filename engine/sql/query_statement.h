@@ -51,8 +51,8 @@ class TQueryStatement : public TSafeObject {
   // Read by the next Prepare; only a SELECT uses them.
   void SetRequestLive(bool live) noexcept { requestLive_ = live; }
   bool RequestLive() const noexcept { return requestLive_; }
-  // -1: no limit. Also passed on to a prepared statement's next execution.
-  void SetMaxRowCount(std::int32_t count) noexcept;
+  // -1: no limit. Also read by a prepared statement's next execution.
+  void SetMaxRowCount(std::int32_t count) noexcept { maxRowCount_ = count; }
   std::int32_t MaxRowCount() const noexcept { return maxRowCount_; }
   void SetProgress(TQueryProgress progress) { progress_ = std::move(progress); }
   // Custom functions that statements may call (the engine's registry).

@@ -180,13 +180,12 @@ void TSelectQuery::ResolveColumns() {
   bool hasNonAggregates = false;
   const TResultField* firstNonAggregate = nullptr;
 
-  const auto addPlain = [&](const TFieldDescriptor& source) {
+  const auto plain = [&](const TFieldDescriptor& source) {
     TColumnPlan column;
     column.field = CopiedField(source);
     column.sourceField = source.number;
     column.origin = correlation + "." + source.name;
-    column.field.name = UniqueColumnName(column.field.name, columns_);
-    columns_.push_back(std::move(column));
+    return column;
   };
 
   for (TResultField& item : query_.resultFields) {
@@ -197,7 +196,9 @@ void TSelectQuery::ResolveColumns() {
         RaiseAt("Expected column name but instead found " + item.expression->text, item.line, item.column);
       }
       for (const TFieldDescriptor& field : sourceFields.Fields()) {
-        if (!field.hidden) addPlain(field);
+        if (field.hidden) continue;
+        columns_.push_back(plain(field));
+        columns_.back().field.name = UniqueColumnName(field.name, std::span(columns_).first(columns_.size() - 1));
       }
       hasNonAggregates = true;
       if (firstNonAggregate == nullptr) firstNonAggregate = &item;
@@ -210,10 +211,7 @@ void TSelectQuery::ResolveColumns() {
     TExpToken& node = *item.expression;
     const TAggregateKind top = AggregateKindOf(node);
     if (IsColumn(node) && top == TAggregateKind::akNone) {
-      const TFieldDescriptor& source = sourceFields.Field(node.sourceField);
-      column.field = CopiedField(source);
-      column.sourceField = source.number;
-      column.origin = correlation + "." + source.name;
+      column = plain(sourceFields.Field(node.sourceField));
       hasNonAggregates = true;
       if (firstNonAggregate == nullptr) firstNonAggregate = &item;
     } else if (top != TAggregateKind::akNone) {
@@ -249,7 +247,6 @@ void TSelectQuery::ResolveColumns() {
         RaiseAt("Maximum field size (512) exceeded for column expression " + item.text, item.line, item.column);
       }
     }
-    if (IsBlobType(column.field.type) && column.sourceField == 0) hasBlobColumns_ = true;
     const std::string alias = item.alias ? item.alias->columnName : std::string();
     column.field.name = UniqueColumnName(BaseColumnName(item, alias), columns_);
     columns_.push_back(std::move(column));
