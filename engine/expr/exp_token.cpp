@@ -26,6 +26,8 @@ std::unique_ptr<TExpToken> TExpToken::Clone() const {
   copy->caseInsensitive = caseInsensitive;
   copy->line = line;
   copy->column = column;
+  copy->sourceStart = sourceStart;
+  copy->sourceEnd = sourceEnd;
   copy->CopyValueFrom(*this);
   if (left) copy->left = left->Clone();
   if (right) copy->right = right->Clone();

@@ -198,6 +198,9 @@ class TExpToken {
   std::uint8_t scale = 0;
   std::int32_t line = 0;
   std::int32_t column = 0;
+  // Where the node's text lies in the parsed text (end exclusive); both 0 for made nodes.
+  std::size_t sourceStart = 0;
+  std::size_t sourceEnd = 0;
   std::unique_ptr<TExpToken> left;
   std::unique_ptr<TExpToken> right;
   std::vector<std::unique_ptr<TExpToken>> arguments;

@@ -38,6 +38,8 @@ std::unique_ptr<TExpToken> TExpressionParser::Binary(TExpOperator op, std::strin
   node->text = std::move(symbol);
   node->line = left->line;
   node->column = left->column;
+  node->sourceStart = left->sourceStart;
+  node->sourceEnd = right->sourceEnd;
   node->dataType = type;
   node->left = std::move(left);
   node->right = std::move(right);
@@ -72,12 +74,13 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseAnd(TParseFlags flags) {
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseNot(TParseFlags flags) {
   if (!TokenIs("NOT")) return ParseComparison(flags);
+  const std::size_t start = tokenStart_;
   auto node = NewNode(TNodeKind::nkUnary, TExpOperator::eoNot);
   node->text = TokenSource();
   node->dataType = kTypeBoolean;
   NextToken();
   node->left = ParseComparison(WithoutStar(flags));
-  return node;
+  return Spanned(start, std::move(node));
 }
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseComparison(TParseFlags flags) {
@@ -135,6 +138,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseComparison(TParseFlags flags)
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseExtended(std::unique_ptr<TExpToken> left, TParseFlags flags,
                                                             bool negated) {
+  const std::size_t start = left->sourceStart;
   auto node = NewNode(TNodeKind::nkExtended, TExpOperator::eoNone);
   node->text = negated ? "NOT " + std::string(TokenSource()) : std::string(TokenSource());
   node->line = left->line;
@@ -169,7 +173,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseExtended(std::unique_ptr<TExp
     }
     RequireChar(')');
   }
-  return node;
+  return Spanned(start, std::move(node));
 }
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseAdditive(TParseFlags flags) {
@@ -218,16 +222,28 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseMultiplicative(TParseFlags fl
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseSign(TParseFlags flags) {
   if (!TokenIsChar('+') && !TokenIsChar('-')) return ParsePrimary(flags);
+  const std::size_t start = tokenStart_;
   auto node = NewNode(TNodeKind::nkUnary, TokenIsChar('-') ? TExpOperator::eoNegate : TExpOperator::eoPlusSign);
   const std::string sign(TokenSource());
   NextToken();
   node->left = ParsePrimary(WithoutStar(flags));
   node->text = sign + node->left->text;
   node->TakeTypeOf(*node->left);
+  return Spanned(start, std::move(node));
+}
+
+std::unique_ptr<TExpToken> TExpressionParser::Spanned(std::size_t start, std::unique_ptr<TExpToken> node) const {
+  node->sourceStart = start;
+  node->sourceEnd = previousTokenEnd_;
   return node;
 }
 
 std::unique_ptr<TExpToken> TExpressionParser::ParsePrimary(TParseFlags flags) {
+  const std::size_t start = tokenStart_;
+  return Spanned(start, ParseOperand(flags));
+}
+
+std::unique_ptr<TExpToken> TExpressionParser::ParseOperand(TParseFlags flags) {
   switch (tokenType_) {
     case kTokenIdentifier:
       return ParseIdentifier(flags);

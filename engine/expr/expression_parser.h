@@ -162,6 +162,10 @@ class TExpressionParser {
   std::unique_ptr<TExpToken> ParseExtended(std::unique_ptr<TExpToken> left, TParseFlags flags, bool negated);
   std::unique_ptr<TExpToken> ParseMultiplicative(TParseFlags flags);
   std::unique_ptr<TExpToken> ParseSign(TParseFlags flags);
+  // A primary without its text span.
+  std::unique_ptr<TExpToken> ParseOperand(TParseFlags flags);
+  // Gives the node the text from `start` to the end of the token before the current one.
+  std::unique_ptr<TExpToken> Spanned(std::size_t start, std::unique_ptr<TExpToken> node) const;
   std::unique_ptr<TExpToken> ParseConstant();
   std::unique_ptr<TExpToken> ParseNumber();
   std::unique_ptr<TExpToken> ParseCharacterCode();

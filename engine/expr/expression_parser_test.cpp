@@ -1,9 +1,11 @@
 #include "engine/expr/expression_parser.h"
 #include "engine/expr/node_values.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,25 @@ class ExpressionParserTest : public ::testing::Test {
                                       .parameters = {{kTypeFloat, 0}, {kTypeInteger, 0}}};
   std::vector<TExpToken*> parameters_;
 };
+
+TEST_F(ExpressionParserTest, EveryNodeKnowsItsTextInTheParsedText) {
+  const std::string text = "a = 1 AND (b OR NOT c) AND -d BETWEEN 1 AND UPPER( e ) AND f IN (1, 2)";
+  sqlParser_.Load(text);
+  sqlParser_.NextToken();
+  const std::unique_ptr<TExpToken> tree = sqlParser_.ParseExpression(kWhereFlags);
+  std::vector<std::string> conjuncts;
+  const std::function<void(const TExpToken&)> split = [&](const TExpToken& node) {
+    if (node.op == TExpOperator::eoAnd) {
+      split(*node.left);
+      split(*node.right);
+      return;
+    }
+    conjuncts.emplace_back(sqlParser_.TextBetween(node.sourceStart, node.sourceEnd));
+  };
+  split(*tree);
+  EXPECT_THAT(conjuncts, ::testing::ElementsAre("a = 1", "(b OR NOT c)", "-d BETWEEN 1 AND UPPER( e )", "f IN (1, 2)"));
+  EXPECT_EQ(sqlParser_.TextBetween(tree->sourceStart, tree->sourceEnd), text);
+}
 
 TEST_F(ExpressionParserTest, PrecedenceAssociativityAndConstants) {
   struct TCase {

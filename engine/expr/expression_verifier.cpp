@@ -247,6 +247,8 @@ void TExpressionVerifier::Check(std::unique_ptr<TExpToken>& node, bool condition
   comparison->line = node->line;
   comparison->column = node->column;
   comparison->ownerQuery = node->ownerQuery;
+  comparison->sourceStart = node->sourceStart;
+  comparison->sourceEnd = node->sourceEnd;
   SetFixedType(*comparison, kTypeBoolean);
   comparison->left = std::move(node);
   comparison->right = std::move(truth);
