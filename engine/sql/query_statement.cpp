@@ -30,6 +30,11 @@ const std::string& TQueryStatement::StatementName() const {
   return parser_ ? parser_->StatementName() : unnamed;
 }
 
+std::string TQueryStatement::SourceText(const TExpToken& node) const {
+  if (!parser_ || node.sourceEnd <= node.sourceStart) return node.text;
+  return std::string(parser_->TextBetween(node.sourceStart, node.sourceEnd));
+}
+
 void TQueryStatement::Prepare(std::string_view text, std::int32_t startLine, std::int32_t startColumn) {
   if (parser_) throw std::logic_error("a statement is prepared once");
   parser_ = std::make_unique<TExpressionParser>(Errors(), kErrSqlParse, kUnnamedStatement);

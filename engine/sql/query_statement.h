@@ -90,6 +90,8 @@ class TQueryStatement : public TSafeObject {
   bool PlanWanted() const noexcept { return planWanted_; }
   // "SELECT SQL statement" and the like: what every message of the statement ends with.
   const std::string& StatementName() const;
+  // The text of a parsed node as the statement wrote it.
+  std::string SourceText(const TExpToken& node) const;
   const TQueryProgress& Progress() const noexcept { return progress_; }
   // Raises 11950 "SQL execution error - <text>".
   [[noreturn]] void RaiseExecution(const std::string& text) const;

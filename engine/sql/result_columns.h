@@ -21,7 +21,8 @@ inline constexpr std::int32_t kMaxComputedSize = 512;
 struct TColumnPlan {
   // The result field: named, numbered by position, typed.
   TFieldDescriptor field{};
-  // A plain column's source field (0 for a computed column).
+  // A plain column's source table (FROM index) and field (0 for a computed column).
+  std::size_t sourceTable = 0;
   std::uint16_t sourceField = 0;
   // A computed column's tree (owned by the query's select item).
   TExpToken* expression = nullptr;

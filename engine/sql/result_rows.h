@@ -25,11 +25,12 @@ struct TPendingRow {
 };
 
 // A group being accumulated: its row (built from its first candidate), one accumulator per
-// aggregate call, and that candidate's source record when expressions must read it later.
+// aggregate call, and that candidate's source records (empty for a NULL row) when
+// expressions must read them later.
 struct TGroupRow {
   TPendingRow row{};
   std::vector<TAccumulator> accumulators{};
-  std::vector<std::uint8_t> source{};
+  std::vector<std::vector<std::uint8_t>> sources{};
 };
 
 // Writes a node's value (typed as the field) into the field of the row; a BLOB field's

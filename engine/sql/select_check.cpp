@@ -86,51 +86,69 @@ void TSelectQuery::Check() {
     columns_.push_back(identity);
     return;
   }
-  if (query_.sourceTables.size() > 1 || !query_.joins.empty()) {
-    const TSourceTable& second = query_.sourceTables.size() > 1 ? query_.sourceTables[1] : query_.sourceTables[0];
-    RaiseAt("Queries over more than one table are not supported yet", second.line, second.column);
-  }
   OpenSources();
   ResolveColumns();
   CheckOrderAndGroups();
   CheckHaving();
   FindOrderIndex();
   DecideLive();
-  if (query_.where) {
-    TExpressionVerifier verifier(statement_.Errors(), kErrSqlParse, statement_.StatementName());
-    verifier.SetNames(statement_.Directory().DatabaseName(), "");
-    verifier.SetResolver([this](TExpToken& column) { return ResolveSourceColumn(column); });
-    verifier.Verify(query_.where, true, true);
-  }
+  TExpressionVerifier verifier(statement_.Errors(), kErrSqlParse, statement_.StatementName());
+  verifier.SetNames(statement_.Directory().DatabaseName(), "");
+  verifier.SetResolver([this](TExpToken& column) { return ResolveSourceColumn(column); });
+  for (TJoinExpression& join : query_.joins) verifier.Verify(join.condition, true, true);
+  if (query_.where) verifier.Verify(query_.where, true, true);
+  DecomposeConditions();
 }
 
 void TSelectQuery::OpenSources() {
-  TSourceTable& table = query_.sourceTables.front();
-  source_ = std::make_unique<TSource>();
-  source_->table = &table;
+  for (TSourceTable& table : query_.sourceTables) OpenSource(table);
+  const TRecordFields& first = sources_.front()->cursor->Fields();
+  evaluator_->SetLocale(query_.locale.value_or(first.LocaleId()));
+  evaluator_->SetRowSource([this](TExpToken& column) {
+    if (readsResultRow_) {
+      // HAVING reads finished rows before they are written: no BLOB of theirs is stored yet.
+      LoadRecordColumn(*resultFields_, row_, column, [](std::uint16_t, std::span<const std::uint8_t>) { return std::string(); });
+      return;
+    }
+    TSource& source = SourceOf(column);
+    if (source.isNull) {
+      PutNull(column);
+      return;
+    }
+    LoadRecordColumn(source.cursor->Fields(), source.record, column,
+                     [&source](std::uint16_t field, std::span<const std::uint8_t> record) {
+                       const TBytes bytes = source.cursor->ReadBlobValue(field, record);
+                       return std::string(bytes.begin(), bytes.end());
+                     });
+  });
+  evaluator_->SetHooks(EvaluationHooks());
+}
+
+void TSelectQuery::OpenSource(TSourceTable& table) {
+  auto source = std::make_unique<TSource>();
+  source->table = &table;
   TDataDirectory* directory = &statement_.Directory();
   std::string name = table.tableName;
   if (const std::size_t slash = name.find('\\'); slash != std::string::npos) {
     directory = &directory->Session().OpenDatabase(name.substr(0, slash));
     name = name.substr(slash + 1);
   }
-  source_->cursor = std::make_unique<TDataCursor>(*directory);
-  source_->cursor->OpenCursor(name, {.exclusive = table.exclusive, .readOnly = !query_.requestLive});
-  source_->record.assign(source_->cursor->RecordSize(), 0);
-  const TRecordFields& fields = source_->cursor->Fields();
-  evaluator_->SetLocale(query_.locale.value_or(fields.LocaleId()));
-  evaluator_->SetRowSource([this, &fields](TExpToken& column) {
-    if (readsResultRow_) {
-      // HAVING reads finished rows before they are written: no BLOB of theirs is stored yet.
-      LoadRecordColumn(*resultFields_, row_, column, [](std::uint16_t, std::span<const std::uint8_t>) { return std::string(); });
-      return;
-    }
-    LoadRecordColumn(fields, row_, column, [this](std::uint16_t field, std::span<const std::uint8_t> record) {
-      const TBytes bytes = source_->cursor->ReadBlobValue(field, record);
-      return std::string(bytes.begin(), bytes.end());
-    });
-  });
-  evaluator_->SetHooks(EvaluationHooks());
+  source->cursor = std::make_unique<TDataCursor>(*directory);
+  source->cursor->OpenCursor(name, {.exclusive = table.exclusive, .readOnly = !query_.requestLive});
+  source->record.assign(source->cursor->RecordSize(), 0);
+  sources_.push_back(std::move(source));
+}
+
+std::size_t TSelectQuery::SourceIndexOf(const TExpToken& column) const {
+  if (sources_.size() == 1) return 0;
+  for (std::size_t i = 0; i < sources_.size(); ++i) {
+    if (SameNameIgnoringCase(sources_[i]->table->correlationName, column.correlationName)) return i;
+  }
+  statement_.RaiseExecution("Internal error: cannot validate table correlation names involved in join");
+}
+
+TSelectQuery::TSource& TSelectQuery::SourceOf(const TExpToken& column) const {
+  return *sources_[SourceIndexOf(column)];
 }
 
 TEvaluationHooks TSelectQuery::EvaluationHooks() {
@@ -163,28 +181,32 @@ bool TSelectQuery::ResolveSourceColumn(TExpToken& column) {
     column.scale = first.scale;
     return true;
   }
-  const std::string& correlation = source_->table->correlationName;
-  if (!column.correlationName.empty() && !SameNameIgnoringCase(column.correlationName, correlation)) return false;
-  if (!ResolveRecordColumn(source_->cursor->Fields(), column)) return false;
-  column.correlationName = correlation;
-  return true;
+  // A named table, else the first table (in FROM order) that has such a field.
+  for (const auto& source : sources_) {
+    const std::string& correlation = source->table->correlationName;
+    if (!column.correlationName.empty() && !SameNameIgnoringCase(column.correlationName, correlation)) continue;
+    if (!ResolveRecordColumn(source->cursor->Fields(), column)) continue;
+    column.correlationName = correlation;
+    return true;
+  }
+  return false;
 }
 
 void TSelectQuery::ResolveColumns() {
   TExpressionVerifier verifier(statement_.Errors(), kErrSqlParse, statement_.StatementName());
   verifier.SetNames(statement_.Directory().DatabaseName(), "");
   verifier.SetResolver([this](TExpToken& column) { return ResolveSourceColumn(column); });
-  const TRecordFields& sourceFields = source_->cursor->Fields();
-  const std::string& correlation = source_->table->correlationName;
   bool hasAggregates = false;
   bool hasNonAggregates = false;
   const TResultField* firstNonAggregate = nullptr;
 
-  const auto plain = [&](const TFieldDescriptor& source) {
+  const auto plain = [&](std::size_t table, std::uint16_t field) {
+    const TFieldDescriptor& source = sources_[table]->cursor->Fields().Field(field);
     TColumnPlan column;
     column.field = CopiedField(source);
+    column.sourceTable = table;
     column.sourceField = source.number;
-    column.origin = correlation + "." + source.name;
+    column.origin = sources_[table]->table->correlationName + "." + source.name;
     return column;
   };
 
@@ -192,14 +214,17 @@ void TSelectQuery::ResolveColumns() {
     if (item.star) {
       if (item.alias) RaiseAt("Invalid use of column correlation name " + item.alias->text, item.alias->line, item.alias->column);
       const std::string& named = item.expression->correlationName;
-      if (!named.empty() && !SameNameIgnoringCase(named, correlation)) {
-        RaiseAt("Expected column name but instead found " + item.expression->text, item.line, item.column);
+      bool matched = false;
+      for (std::size_t table = 0; table < sources_.size(); ++table) {
+        if (!named.empty() && !SameNameIgnoringCase(named, sources_[table]->table->correlationName)) continue;
+        matched = true;
+        for (const TFieldDescriptor& field : sources_[table]->cursor->Fields().Fields()) {
+          if (field.hidden) continue;
+          columns_.push_back(plain(table, field.number));
+          columns_.back().field.name = UniqueColumnName(field.name, std::span(columns_).first(columns_.size() - 1));
+        }
       }
-      for (const TFieldDescriptor& field : sourceFields.Fields()) {
-        if (field.hidden) continue;
-        columns_.push_back(plain(field));
-        columns_.back().field.name = UniqueColumnName(field.name, std::span(columns_).first(columns_.size() - 1));
-      }
+      if (!matched) RaiseAt("Expected column name but instead found " + item.expression->text, item.line, item.column);
       hasNonAggregates = true;
       if (firstNonAggregate == nullptr) firstNonAggregate = &item;
       continue;
@@ -211,7 +236,7 @@ void TSelectQuery::ResolveColumns() {
     TExpToken& node = *item.expression;
     const TAggregateKind top = AggregateKindOf(node);
     if (IsColumn(node) && top == TAggregateKind::akNone) {
-      column = plain(sourceFields.Field(node.sourceField));
+      column = plain(SourceIndexOf(node), node.sourceField);
       hasNonAggregates = true;
       if (firstNonAggregate == nullptr) firstNonAggregate = &item;
     } else if (top != TAggregateKind::akNone) {
@@ -383,16 +408,16 @@ void TSelectQuery::CheckHaving() {
 }
 
 void TSelectQuery::FindOrderIndex() {
-  if (orderColumns_.empty() || orderByComputed_ || query_.setOperation != TSetOperation::soNone || !members_.empty()) {
+  if (orderColumns_.empty() || sources_.size() > 1 || orderByComputed_ || query_.setOperation != TSetOperation::soNone || !members_.empty()) {
     return;
   }
   const bool implicit = query_.orderBy.front().implicit;
-  const TRecordFields& fields = source_->cursor->Fields();
+  const TRecordFields& fields = sources_.front()->cursor->Fields();
   bool anyText = false;
   for (const std::uint16_t column : orderColumns_) {
     anyText = anyText || fields.Field(columns_[column - 1].sourceField).type == kTypeString;
   }
-  const TIndexFile& file = source_->cursor->Table().IndexFile();
+  const TIndexFile& file = sources_.front()->cursor->Table().IndexFile();
   for (std::uint8_t slot = kPrimaryIndexSlot; slot <= file.SecondaryIndexCount(); ++slot) {
     const TIndexDescriptor& descriptor = file.Descriptor(slot);
     const std::span<const std::int16_t> keyFields = descriptor.KeyFieldNumbers();
@@ -411,7 +436,7 @@ void TSelectQuery::FindOrderIndex() {
 
 void TSelectQuery::DecideLive() {
   const bool computed = std::ranges::any_of(columns_, [](const TColumnPlan& c) { return c.sourceField == 0; });
-  live_ = query_.requestLive && query_.intoTable.empty() && !distinct_ && !grouped_ && !query_.having &&
+  live_ = query_.requestLive && sources_.size() == 1 && query_.intoTable.empty() && !distinct_ && !grouped_ && !query_.having &&
           (orderColumns_.empty() || orderIndex_.has_value()) && query_.top < 0 && members_.empty() &&
           query_.setOperation == TSetOperation::soNone && subQueries_.empty() && !computed;
 }

@@ -30,7 +30,11 @@ void TSelectQuery::FinishGroups(TDataCursor& result, std::vector<TGroupRow>& gro
       for (std::size_t i = 0; i < aggregates_.size(); ++i) {
         if (aggregates_[i].placeholder != nullptr) FinishAggregate(aggregates_[i], group.accumulators[i], *aggregates_[i].placeholder);
       }
-      row_ = group.source;
+      // Columns outside the aggregates read the group's first candidate row.
+      for (std::size_t i = 0; i < group.sources.size(); ++i) {
+        sources_[i]->isNull = group.sources[i].empty();
+        if (!group.sources[i].empty()) sources_[i]->record = group.sources[i];
+      }
       for (const TColumnPlan& column : columns_) {
         if (!column.aggregateExpression) continue;
         evaluator_->Evaluate(*column.expression);
@@ -40,6 +44,7 @@ void TSelectQuery::FinishGroups(TDataCursor& result, std::vector<TGroupRow>& gro
     rows.push_back(std::move(group.row));
   }
   groups.clear();
+  for (const auto& source : sources_) source->isNull = false;
 
   const std::vector<std::size_t> order = SortedOrder(result, rows, Shape().primaryKey.size());
   // Running sums add up the rows before each one, in result order.

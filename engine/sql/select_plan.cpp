@@ -1,5 +1,6 @@
 // The plan text of a SELECT over one table: header, tables, result generation, WHERE
 // execution and footer.
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/sql/query_statement.h"
@@ -43,6 +44,14 @@ std::string_view LevelName(TOptimizeLevel level) {
   return "UN-OPTIMIZED";
 }
 
+bool ContainsNot(const TExpToken& node) {
+  if (node.op == TExpOperator::eoNot) return true;
+  for (const TExpToken* operand : {node.left.get(), node.right.get()}) {
+    if (operand != nullptr && ContainsNot(*operand)) return true;
+  }
+  return std::ranges::any_of(node.arguments, [](const auto& argument) { return ContainsNot(*argument); });
+}
+
 std::string WithoutTrailingBlanks(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
     text.pop_back();
@@ -71,14 +80,16 @@ void TSelectQuery::PlanHeader() {
 }
 
 void TSelectQuery::PlanTables() {
-  if (!statement_.PlanWanted() || !source_) return;
+  if (!statement_.PlanWanted()) return;
   statement_.PlanLine("Tables Involved");
   statement_.PlanLine("---------------");
   statement_.PlanLine("");
-  TDataCursor& cursor = *source_->cursor;
-  statement_.PlanLine(source_->table->tableName + " (" + source_->table->correlationName + ") table opened " +
-                      (cursor.Exclusive() ? "exclusive" : "shared") + ", has " +
-                      std::to_string(cursor.TotalRecordCount()) + " rows");
+  for (const auto& source : sources_) {
+    TDataCursor& cursor = *source->cursor;
+    statement_.PlanLine(source->table->tableName + " (" + source->table->correlationName + ") table opened " +
+                        (cursor.Exclusive() ? "exclusive" : "shared") + ", has " +
+                        std::to_string(cursor.TotalRecordCount()) + " rows");
+  }
   statement_.PlanLine("");
 }
 
@@ -87,7 +98,7 @@ void TSelectQuery::PlanResult() {
   statement_.PlanLine("Result Set Generation");
   statement_.PlanLine("---------------------");
   statement_.PlanLine("");
-  const std::string& table = source_->table->tableName;
+  const std::string& table = sources_.front()->table->tableName;
   const auto indexOrder = [&] {
     if (!orderIndex_) {
       if (live_ && (query_.Context() == TQueryContext::qcSubQuery || query_.setOperation != TSetOperation::soNone)) {
@@ -100,7 +111,7 @@ void TSelectQuery::PlanResult() {
     if (*orderIndex_ == kPrimaryIndexSlot) {
       statement_.PlanLine("Result set will be ordered by the primary index for the table " + table);
     } else {
-      const std::string& name = source_->cursor->Table().IndexFile().Descriptor(*orderIndex_).name;
+      const std::string& name = sources_.front()->cursor->Table().IndexFile().Descriptor(*orderIndex_).name;
       statement_.PlanLine("Result set will be ordered by the secondary index " + name + " for the table " + table);
     }
   };
@@ -149,22 +160,124 @@ void TSelectQuery::PlanResult() {
 }
 
 void TSelectQuery::PlanWhere() {
-  if (!statement_.PlanWanted() || source_->where == nullptr) return;
-  const TFilter& filter = *source_->where;
+  if (!statement_.PlanWanted()) return;
+  const bool any = std::ranges::any_of(sources_, [](const auto& source) { return source->filter != nullptr; });
+  if (!any) return;
   statement_.PlanLine("WHERE Clause Execution");
   statement_.PlanLine("----------------------");
   statement_.PlanLine("");
-  statement_.PlanLine("The expression:");
-  statement_.PlanLine("");
-  statement_.PlanLine(WithoutTrailingBlanks(query_.whereText));
-  statement_.PlanLine("");
-  statement_.PlanLine(std::string(filter.Reordered() ? "has been rewritten and is " : "is ") +
-                      std::string(LevelName(filter.Level())));
-  if (filter.Level() != TOptimizeLevel::olNone && query_.whereText.find("NOT") != std::string::npos) {
-    statement_.PlanLine("NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due to "
-                        "the need for an additional record scan to remove deleted records");
+  for (const auto& source : sources_) {
+    if (source->filter == nullptr) continue;
+    const TFilter& filter = *source->filter;
+    statement_.PlanLine("The expression:");
+    statement_.PlanLine("");
+    statement_.PlanLine(ConditionText(source->conditions));
+    statement_.PlanLine("");
+    std::string verdict = std::string(filter.Reordered() ? "has been rewritten and is " : "is ") +
+                          std::string(LevelName(filter.Level()));
+    if (query_.joinOptimizeCosts) {
+      verdict += " and is estimated to cost " + std::to_string(static_cast<std::int64_t>(filter.Plan().Of(*filter.Expression()).estimatedCost)) +
+                 " bytes per candidate row";
+    }
+    statement_.PlanLine(verdict);
+    if (filter.Level() != TOptimizeLevel::olNone && ContainsNot(*filter.Expression())) {
+      statement_.PlanLine("");
+      statement_.PlanLine("NOTE: Using a NOT operator will force an optimized condition to be partially-optimized due "
+                          "to the need for an additional record scan to remove deleted records");
+    }
+    statement_.PlanLine("");
   }
-  statement_.PlanLine("");
+}
+
+void TSelectQuery::PlanJoins(const std::vector<std::size_t>& declared) {
+  if (!statement_.PlanWanted()) return;
+  const auto name = [this](std::size_t table) {
+    const TSourceTable& source = *sources_[table]->table;
+    return source.tableName + " table (" + source.correlationName + ")";
+  };
+  const auto writeOrder = [&] {
+    statement_.PlanLine("The driver table is the " + name(order_.front()));
+    statement_.PlanLine("");
+    for (std::size_t level = 1; level < order_.size(); ++level) {
+      const TSource& source = *sources_[order_[level]];
+      const std::string joined = "The " + name(order_[level]) + " is joined to the " + name(source.driver);
+      if (source.link == TLinkKind::lkCartesian) {
+        statement_.PlanLine(joined + " with a CARTESIAN JOIN");
+      } else {
+        statement_.PlanLine(joined + " with the " +
+                            (source.link == TLinkKind::lkInner ? "INNER JOIN" : "LEFT OUTER JOIN") + " expression:");
+        statement_.PlanLine("");
+        statement_.PlanLine(ConditionText(source.linkConditions));
+      }
+      statement_.PlanLine("");
+    }
+  };
+  if (sources_.size() > 1) {
+    statement_.PlanLine("Join Ordering");
+    statement_.PlanLine("-------------");
+    statement_.PlanLine("");
+    const std::vector<std::size_t> chosen = order_;
+    order_ = declared;
+    LinkSources();
+    writeOrder();
+    order_ = chosen;
+    LinkSources();
+    if (query_.noJoinOptimize) {
+      statement_.PlanLine("The joins have not been attempted to be optimized due to the inclusion of the "
+                          "NOJOINOPTIMIZE clause");
+      statement_.PlanLine("");
+    } else {
+      statement_.PlanLine("Optimizer will attempt to re-order the joins to a more optimal order");
+      statement_.PlanLine("Use the NOJOINOPTIMIZE clause at the end of the SQL statement to force the optimizer to "
+                          "leave the joins in their declared order");
+      statement_.PlanLine("");
+      statement_.PlanLine("Optimized Join Ordering");
+      statement_.PlanLine("-----------------------");
+      statement_.PlanLine("");
+      if (order_ == declared) {
+        statement_.PlanLine("The joins are already in optimal order and cannot be optimized any further");
+        statement_.PlanLine("");
+      } else {
+        writeOrder();
+      }
+    }
+  }
+  if (!scanConditions_.empty()) {
+    statement_.PlanLine("Scan Expression Execution");
+    statement_.PlanLine("-------------------------");
+    statement_.PlanLine("");
+    statement_.PlanLine("The expression:");
+    statement_.PlanLine("");
+    statement_.PlanLine(ConditionText(scanConditions_));
+    statement_.PlanLine("");
+    statement_.PlanLine("is UN-OPTIMIZED and will be applied to each candidate row in the result set as the result "
+                        "set is generated");
+    statement_.PlanLine("");
+  }
+  if (sources_.size() > 1) {
+    statement_.PlanLine("Join Execution");
+    statement_.PlanLine("--------------");
+    statement_.PlanLine("");
+    if (query_.joinOptimizeCosts) {
+      statement_.PlanLine("Costs ARE being taken into account when executing this join");
+      statement_.PlanLine("Remove the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the optimizer "
+                          "to stop considering costs when optimizing this join");
+    } else {
+      statement_.PlanLine("Costs ARE NOT being taken into account when executing this join");
+      statement_.PlanLine("Use the JOINOPTIMIZECOSTS clause at the end of the SQL statement to force the optimizer to "
+                          "consider costs when optimizing this join");
+    }
+    statement_.PlanLine("");
+  }
+}
+
+std::string TSelectQuery::ConditionText(const std::vector<TExpToken*>& conditions) const {
+  std::string text;
+  for (const TExpToken* condition : conditions) {
+    if (!text.empty()) text += " AND ";
+    text += statement_.SourceText(*condition);
+  }
+  return WithoutTrailingBlanks(text);
 }
 
 void TSelectQuery::PlanFooter(double seconds) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,26 +48,78 @@ class TSelectQuery {
   bool Contains(const TExpToken& value);
 
  private:
-  // The source table at run time.
+  // How a table joins the tables before it in the nested loops.
+  enum class TLinkKind : std::uint8_t { lkCartesian = 0, lkInner = 1, lkLeftOuter = 2 };
+
+  // One source table at run time.
   struct TSource {
     TSourceTable* table = nullptr;
     std::unique_ptr<TDataCursor> cursor{};
     std::vector<std::uint8_t> record{};
-    TFilter* where = nullptr;
+    // The current row is the NULL row of a left outer link that found no match.
+    bool isNull = false;
+    // Conditions on this table alone: its filter, made for each run.
+    std::vector<TExpToken*> conditions{};
+    TFilter* filter = nullptr;
+    // The ON conditions of the left outer join that makes this table the outer one.
+    std::vector<TExpToken*> outerConditions{};
+    // The table preserved by that join (FROM index); none for an inner table.
+    std::optional<std::size_t> preservedBy{};
+    // --- The link from the tables before it, set when the run orders the tables.
+    TLinkKind link = TLinkKind::lkCartesian;
+    std::size_t driver = 0;
+    // Comparisons with columns of tables before it; all must hold for a joined row.
+    std::vector<TExpToken*> linkConditions{};
+    // An equality whose other side is a column of a table before it, served by an index
+    // of this table that leads with this side's column: a range for each driving row.
+    std::optional<std::uint8_t> rangeIndex{};
+    const TExpToken* rangeValue = nullptr;
+  };
+
+  // A comparison of columns of two tables (FROM indexes), made a link by the ordering.
+  struct TPairCondition {
+    TExpToken* node = nullptr;
+    std::size_t first = 0;
+    std::size_t second = 0;
   };
 
   // --- Checking (select_check.cpp)
   void OpenSources();
+  void OpenSource(TSourceTable& table);
   void ResolveColumns();
   void CheckOrderAndGroups();
   void FindOrderIndex();
   void DecideLive();
   void CheckHaving();
   bool ResolveSourceColumn(TExpToken& column);
+  // The source a resolved column of a source table belongs to.
+  TSource& SourceOf(const TExpToken& column) const;
+  std::size_t SourceIndexOf(const TExpToken& column) const;
   std::uint16_t ResultColumnOf(const TOrderItem& item, bool orderBy);
   TEvaluationHooks EvaluationHooks();
   TSelectQuery& SubQueryFor(const TExpToken& node) const;
   [[noreturn]] void RaiseAt(const std::string& message, std::int32_t line, std::int32_t column) const;
+
+  // --- Joins (join_conditions.cpp, join_order.cpp, join_walk.cpp)
+  void DecomposeConditions();
+  void TakeConjunct(std::unique_ptr<TExpToken> conjunct);
+  struct TWalk;
+  // Filters the sources for this run (their conditions with the parameters' values).
+  void FilterSources();
+  // Orders the tables for the nested loops (cheapest plan first unless told not to) and
+  // links each to the tables before it.
+  void OrderSources();
+  double PlanCost(const std::vector<std::size_t>& order) const;
+  std::optional<std::uint8_t> RangeIndexFor(const TSource& source, const TExpToken& condition,
+                                            const TExpToken** value) const;
+  void LinkSources();
+  // Calls `visit` for every candidate row (the sources' records current) in the driver's
+  // order until it answers false; false when progress asked to abort.
+  bool EnumerateCandidates(const std::function<bool()>& visit);
+  bool Walk(std::size_t level, TWalk& walk);
+  bool PositionDriven(TSource& source);
+  bool LinkHolds(TExpToken& condition);
+  std::string ConditionText(const std::vector<TExpToken*>& conditions) const;
 
   // --- Running (select_run.cpp)
   TQueryResult RunLive();
@@ -77,7 +130,7 @@ class TSelectQuery {
   void ProduceRows(TDataCursor& result);
   bool ProduceFastAggregate(TDataCursor& result);
   bool ReportProgress(std::int64_t done, std::int64_t total, std::int32_t& reported);
-  void BuildRow(std::span<const std::uint8_t> source, TPendingRow& row);
+  void BuildRow(TPendingRow& row);
   std::vector<TResultColumn> PublishedColumns() const;
 
   // --- Finishing (select_finish.cpp)
@@ -94,18 +147,25 @@ class TSelectQuery {
   void PlanTables();
   void PlanResult();
   void PlanWhere();
+  void PlanJoins(const std::vector<std::size_t>& declared);
   void PlanFooter(double seconds);
 
   TQueryStatement& statement_;
   TDataQuery& query_;
   std::vector<std::unique_ptr<TSelectQuery>> members_;
   std::vector<std::unique_ptr<TSelectQuery>> subQueries_;
-  std::unique_ptr<TSource> source_;
+  // In FROM order; `order_` holds their FROM indexes in nested-loop order.
+  std::vector<std::unique_ptr<TSource>> sources_;
+  std::vector<std::size_t> order_;
+  // The conjuncts taken out of WHERE and ON, which the sources' lists point into.
+  std::vector<std::unique_ptr<TExpToken>> conjuncts_;
+  std::vector<TPairCondition> pairConditions_;
+  std::vector<TExpToken*> scanConditions_;
   std::vector<TColumnPlan> columns_;
   std::vector<TFieldDescriptor> hiddenFields_;
   std::vector<TAggregateTerm> aggregates_;
   std::unique_ptr<TExpressionEvaluator> evaluator_;
-  // The row columns read: a source record, or (for HAVING) a result row.
+  // The finished result row HAVING reads.
   std::span<const std::uint8_t> row_;
   const TRecordFields* resultFields_ = nullptr;
   bool readsResultRow_ = false;

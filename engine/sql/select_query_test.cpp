@@ -75,6 +75,12 @@ TEST_F(SelectTest, ResultsMatchHandCheckedRows) {
       {"SELECT X FROM u EXCEPT SELECT X FROM v ORDER BY 1", {"1"}},
       {"SELECT X FROM u EXCEPT ALL SELECT X FROM v ORDER BY 1", {"1", "2"}},
       {"SELECT X FROM v EXCEPT ALL SELECT X FROM u ORDER BY 1", {"3", "4"}},
+      // Joins: links by equal columns, NULL rows of an outer join, its ON condition only
+      // deciding which rows join.
+      {"SELECT u.X, v.X FROM u, v WHERE u.X = v.X ORDER BY 1", {"2|2", "2|2", "3|3", "3|3", "3|3", "3|3", "3|3", "3|3"}},
+      {"SELECT u.X, v.X FROM u LEFT OUTER JOIN v ON u.X = v.X AND v.X > 2",
+       {"1|NULL", "2|NULL", "2|NULL", "3|3", "3|3", "3|3", "3|3", "3|3", "3|3"}},
+      {"SELECT v.X, u.X FROM u RIGHT OUTER JOIN v ON u.X = v.X WHERE v.X <> 3", {"2|2", "2|2", "4|NULL"}},
       // IN sub-queries.
       {"SELECT X FROM u WHERE X IN (SELECT X FROM v WHERE X > 2)", {"3", "3"}},
       {"SELECT X FROM v WHERE X NOT IN (SELECT X FROM u)", {"4"}},

@@ -57,31 +57,28 @@ bool TSelectQuery::Contains(const TExpToken& value) {
       subQueryValues_->push_back(std::move(kept));
     }
   }
-  const std::uint32_t locale = source_ ? source_->cursor->Fields().LocaleId() : 0;
+  const std::uint32_t locale = evaluator_->Locale();
   return std::ranges::any_of(*subQueryValues_, [&](const auto& kept) { return CompareValues(value, *kept, locale) == 0; });
 }
 
 void TSelectQuery::ResetSource() {
-  TDataCursor& cursor = *source_->cursor;
-  if (source_->where != nullptr) {
-    cursor.RemoveFilter(source_->where);
-    source_->where = nullptr;
+  for (const auto& source : sources_) {
+    const TIndexFile& file = source->cursor->Table().IndexFile();
+    const std::string name = orderIndex_ ? file.Descriptor(*orderIndex_).name : std::string();
+    if (source->cursor->IndexName() != name) source->cursor->SetIndexByName(name);
   }
-  if (query_.where) {
-    source_->where = &cursor.AddFilter(*query_.where, EvaluationHooks(), statement_.PlanWanted());
-    cursor.ActivateFilter(source_->where);
-  }
-  const std::string indexName =
-      orderIndex_ ? cursor.Table().IndexFile().Descriptor(*orderIndex_).name : std::string();
-  if (cursor.IndexName() != indexName) cursor.SetIndexByName(indexName);
+  FilterSources();
+  const std::vector<std::size_t> declared = order_;
+  OrderSources();
+  PlanTables();
+  PlanResult();
+  PlanWhere();
+  PlanJoins(declared);
 }
 
 TQueryResult TSelectQuery::RunLive() {
   ResetSource();
-  PlanTables();
-  PlanResult();
-  PlanWhere();
-  TDataCursor& cursor = *source_->cursor;
+  TDataCursor& cursor = *sources_.front()->cursor;
   cursor.First();
   rowsAffected_ = cursor.RecordCount();
   return TQueryResult(cursor, PublishedColumns());
@@ -98,13 +95,13 @@ TResultTableShape TSelectQuery::Shape() const {
     shape.primaryCaseInsensitive = query_.orderByNoCase;
   } else if (!groupColumns_.empty() && !singleGroup_) {
     for (const std::uint16_t column : groupColumns_) shape.primaryKey.push_back({static_cast<std::int16_t>(column), false});
-  } else if (source_) {
-    // The source's primary key fields that the result shows, in key order.
-    const TIndexDescriptor& primary = source_->cursor->Table().IndexFile().Descriptor(kPrimaryIndexSlot);
+  } else if (!sources_.empty()) {
+    // The first source's primary key fields that the result shows, in key order.
+    const TIndexDescriptor& primary = sources_.front()->cursor->Table().IndexFile().Descriptor(kPrimaryIndexSlot);
     const std::span<const std::int16_t> keyFields = primary.KeyFieldNumbers();
     for (std::size_t i = 0; i < keyFields.size(); ++i) {
       const auto shown = std::ranges::find_if(columns_, [&](const TColumnPlan& c) {
-        return c.sourceField != 0 && static_cast<std::int16_t>(c.sourceField) == keyFields[i];
+        return c.sourceField != 0 && c.sourceTable == 0 && static_cast<std::int16_t>(c.sourceField) == keyFields[i];
       });
       if (shown != columns_.end()) {
         shape.primaryKey.push_back({static_cast<std::int16_t>(shown->field.number), primary.fieldDescending[i]});
@@ -116,10 +113,9 @@ TResultTableShape TSelectQuery::Shape() const {
     for (const std::uint16_t column : groupColumns_) shape.groupKey.push_back({static_cast<std::int16_t>(column), false});
   }
   shape.distinct = distinct_;
-  const std::uint32_t sourceLocale = source_ ? source_->cursor->Fields().LocaleId() : 0;
-  shape.localeId = query_.locale.value_or(sourceLocale);
-  if (source_) {
-    const TDataFileHeader& header = source_->cursor->Table().Header();
+  shape.localeId = query_.locale.value_or(sources_.empty() ? 0 : sources_.front()->cursor->Fields().LocaleId());
+  for (const auto& source : sources_) {
+    const TDataFileHeader& header = source->cursor->Table().Header();
     shape.blobBlockSize = std::max<std::uint32_t>(shape.blobBlockSize, header.blobBlockSize);
     shape.indexPageSize = std::max<std::uint32_t>(shape.indexPageSize, header.indexPageSize);
   }
@@ -145,9 +141,6 @@ TQueryResult TSelectQuery::RunCanned() {
     InsertRow(*result, row);
   } else {
     ResetSource();
-    PlanTables();
-    PlanResult();
-    PlanWhere();
     ProduceRows(*result);
   }
   MergeMembers(*result);
@@ -181,21 +174,24 @@ bool TSelectQuery::ReportProgress(std::int64_t done, std::int64_t total, std::in
   return abort;
 }
 
-void TSelectQuery::BuildRow(std::span<const std::uint8_t> source, TPendingRow& row) {
+void TSelectQuery::BuildRow(TPendingRow& row) {
   row.image.assign(resultFields_->RecordSize(), 0);
   row.blobs.clear();
-  const TRecordFields& sourceFields = source_->cursor->Fields();
   for (const TColumnPlan& column : columns_) {
     const TFieldDescriptor& field = resultFields_->Field(column.field.number);
     if (column.sourceField != 0) {
-      const TFieldDescriptor& from = sourceFields.Field(column.sourceField);
-      if (IsBlobType(from.type)) {
-        if (FieldValuePresent(source, from)) {
-          row.blobs.push_back({field.number, source_->cursor->ReadBlobValue(from.number, source)});
+      const TSource& from = *sources_[column.sourceTable];
+      // The NULL row of an outer join leaves the column NULL.
+      if (from.isNull) continue;
+      const TFieldDescriptor& origin = from.cursor->Fields().Field(column.sourceField);
+      const std::span<const std::uint8_t> source = from.record;
+      if (IsBlobType(origin.type)) {
+        if (FieldValuePresent(source, origin)) {
+          row.blobs.push_back({field.number, from.cursor->ReadBlobValue(origin.number, source)});
         }
         continue;
       }
-      std::memcpy(row.image.data() + field.offset, source.data() + from.offset, kPresenceByteSize + from.physicalSize);
+      std::memcpy(row.image.data() + field.offset, source.data() + origin.offset, kPresenceByteSize + origin.physicalSize);
     } else if (column.expression != nullptr && !column.aggregateExpression) {
       evaluator_->Evaluate(*column.expression);
       StoreNodeValue(field, *column.expression, row);
@@ -204,9 +200,11 @@ void TSelectQuery::BuildRow(std::span<const std::uint8_t> source, TPendingRow& r
 }
 
 bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
-  if (!singleGroup_ || columns_.size() != 1 || !subQueries_.empty() || columns_[0].aggregate < 0) return false;
+  if (!singleGroup_ || columns_.size() != 1 || sources_.size() != 1 || !subQueries_.empty() || columns_[0].aggregate < 0) {
+    return false;
+  }
   const TAggregateTerm& term = aggregates_[columns_[0].aggregate];
-  TDataCursor& source = *source_->cursor;
+  TDataCursor& source = *sources_.front()->cursor;
   TPendingRow row{.image = std::vector<std::uint8_t>(resultFields_->RecordSize(), 0)};
   const TFieldDescriptor& field = resultFields_->Field(1);
   if (term.kind == TAggregateKind::akCount && term.countStar) {
@@ -232,10 +230,9 @@ bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
     const bool fromStart = (term.kind == TAggregateKind::akMin) != descriptor.fieldDescending[0];
     TAccumulator accumulator;
     if (fromStart) source.First(); else source.Last();
-    std::vector<std::uint8_t>& record = source_->record;
+    std::vector<std::uint8_t>& record = sources_.front()->record;
     for (std::uint16_t code = source.GetCurrentRecord(record); code == 0;
          code = fromStart ? source.Next(record) : source.Prior(record)) {
-      row_ = record;
       evaluator_->Evaluate(*term.call);
       if (term.call->isNull) continue;
       Accumulate(term, accumulator, evaluator_->Locale());
@@ -252,8 +249,6 @@ bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
 
 void TSelectQuery::ProduceRows(TDataCursor& result) {
   if (ProduceFastAggregate(result)) return;
-  TDataCursor& source = *source_->cursor;
-  const std::int64_t total = source.RecordCount();
   const std::int32_t maxRows = statement_.MaxRowCount();
   const std::size_t keyFields = Shape().primaryKey.size();
   const bool ordersLater = !orderColumns_.empty() && !orderIndex_.has_value();
@@ -277,16 +272,11 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
   if (keepBest) best.emplace(result, query_.top, keyFields);
 
   std::int64_t taken = 0;
-  std::int32_t reported = 0;
-  bool aborted = false;
-  std::vector<std::uint8_t>& record = source_->record;
-  source.First();
-  for (std::uint16_t code = source.GetCurrentRecord(record); code == 0; code = source.Next(record)) {
-    if ((maxRows >= 0 && taken >= maxRows) || (topStopsScan && taken >= query_.top)) break;
+  const auto takeCandidate = [&] {
+    if ((maxRows >= 0 && taken >= maxRows) || (topStopsScan && taken >= query_.top)) return false;
     ++taken;
-    row_ = record;
     TPendingRow row;
-    if (!singleGroup_ || groups[0].accumulators.empty()) BuildRow(record, row);
+    if (!singleGroup_ || groups[0].accumulators.empty()) BuildRow(row);
     if (grouped_) {
       std::size_t index = 0;
       if (!singleGroup_) {
@@ -298,7 +288,9 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
       if (group.accumulators.empty()) {
         group.row = std::move(row);
         group.accumulators.resize(aggregates_.size());
-        if (hasAggregateExpressions_) group.source = record;
+        if (hasAggregateExpressions_) {
+          for (const auto& source : sources_) group.sources.push_back(source->isNull ? std::vector<std::uint8_t>() : source->record);
+        }
       }
       for (std::size_t i = 0; i < aggregates_.size(); ++i) {
         evaluator_->Evaluate(*aggregates_[i].call);
@@ -318,15 +310,9 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
         }
       }
     }
-    if (ReportProgress(taken, total, reported)) {
-      aborted = true;
-      break;
-    }
-  }
-  if (!aborted && statement_.Progress() && reported < 100) {
-    bool ignored = false;
-    statement_.Progress()(100, ignored);
-  }
+    return true;
+  };
+  EnumerateCandidates(takeCandidate);
   if (keepBest) pending = best->Take();
   InsertSorted(result, pending, keyFields);
   // Rows are written in the order of the primary index.

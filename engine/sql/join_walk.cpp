@@ -1,0 +1,231 @@
+// The candidate rows of a SELECT: each source filtered for the run, the tables ordered
+// and linked, and the nested loops that position every driven table for the rows of the
+// tables before it.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/sql/condition_nodes.h"
+#include "engine/sql/query_statement.h"
+#include "engine/sql/select_query.h"
+
+namespace kura {
+namespace {
+
+constexpr std::size_t kMostTablesReordered = 6;
+
+bool IsEquality(const TExpToken& node) { return node.kind == TNodeKind::nkBinary && node.op == TExpOperator::eoEqual; }
+
+// The conditions joined by AND, each a copy.
+std::unique_ptr<TExpToken> AllOf(const std::vector<TExpToken*>& conditions) {
+  std::unique_ptr<TExpToken> all = conditions.front()->Clone();
+  for (std::size_t i = 1; i < conditions.size(); ++i) {
+    auto both = std::make_unique<TExpToken>();
+    both->kind = TNodeKind::nkBinary;
+    both->op = TExpOperator::eoAnd;
+    both->text = "AND";
+    both->SetBooleanValue(false);
+    both->left = std::move(all);
+    both->right = conditions[i]->Clone();
+    all = std::move(both);
+  }
+  return all;
+}
+
+}  // namespace
+
+struct TSelectQuery::TWalk {
+  const std::function<bool()>& visit;
+  std::int64_t total = 0;
+  std::int64_t done = 0;
+  std::int32_t reported = 0;
+  bool aborted = false;
+};
+
+void TSelectQuery::FilterSources() {
+  for (const auto& source : sources_) {
+    TDataCursor& cursor = *source->cursor;
+    if (source->filter != nullptr) {
+      cursor.RemoveFilter(source->filter);
+      source->filter = nullptr;
+    }
+    if (cursor.RangeActive()) cursor.CancelRange();
+    if (!source->conditions.empty()) {
+      source->filter = &cursor.AddFilter(*AllOf(source->conditions), EvaluationHooks(), statement_.PlanWanted());
+      cursor.ActivateFilter(source->filter);
+    }
+  }
+}
+
+std::optional<std::uint8_t> TSelectQuery::RangeIndexFor(const TSource& source, const TExpToken& condition,
+                                                        const TExpToken** value) const {
+  if (!IsEquality(condition) || !IsSourceColumn(*condition.left) || !IsSourceColumn(*condition.right)) {
+    return std::nullopt;
+  }
+  const bool leftIsOwn = &SourceOf(*condition.left) == &source;
+  const TExpToken& own = leftIsOwn ? *condition.left : *condition.right;
+  const TExpToken& other = leftIsOwn ? *condition.right : *condition.left;
+  if (&SourceOf(own) != &source || &SourceOf(other) == &source) return std::nullopt;
+  // The value is looked up as a key of this table: only between fields of one type.
+  const TFieldDescriptor& ownField = source.cursor->Fields().Field(own.sourceField);
+  const TFieldDescriptor& otherField = SourceOf(other).cursor->Fields().Field(other.sourceField);
+  if (ownField.type != otherField.type || ownField.subtype != otherField.subtype) return std::nullopt;
+  const TIndexFile& file = source.cursor->Table().IndexFile();
+  for (std::uint8_t slot = kPrimaryIndexSlot; slot <= file.SecondaryIndexCount(); ++slot) {
+    const std::span<const std::int16_t> keyFields = file.Descriptor(slot).KeyFieldNumbers();
+    if (!keyFields.empty() && keyFields.front() == static_cast<std::int16_t>(own.sourceField)) {
+      *value = &other;
+      return slot;
+    }
+  }
+  return std::nullopt;
+}
+
+double TSelectQuery::PlanCost(const std::vector<std::size_t>& order) const {
+  // Rows of each level times what one probe of the next table costs: a key range when an
+  // index serves a link, else a pass over its filtered records.
+  const auto estimate = [this](std::size_t table) { return static_cast<double>(sources_[table]->cursor->RecordCount()); };
+  double rows = estimate(order.front());
+  double cost = rows;
+  for (std::size_t level = 1; level < order.size(); ++level) {
+    const std::size_t table = order[level];
+    const TSource& source = *sources_[table];
+    const double total = std::max(1.0, static_cast<double>(source.cursor->TotalRecordCount()));
+    bool linked = false;
+    bool indexed = false;
+    for (const TPairCondition& pair : pairConditions_) {
+      const std::size_t other = pair.first == table ? pair.second : pair.first;
+      if ((pair.first != table && pair.second != table) ||
+          std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(level), other) ==
+              order.begin() + static_cast<std::ptrdiff_t>(level)) {
+        continue;
+      }
+      linked = true;
+      const TExpToken* value = nullptr;
+      indexed = indexed || RangeIndexFor(source, *pair.node, &value).has_value();
+    }
+    cost += rows * (indexed ? std::log2(total + 2) : estimate(table));
+    rows = linked ? std::max(1.0, rows * estimate(table) / total) : rows * estimate(table);
+  }
+  return cost;
+}
+
+void TSelectQuery::OrderSources() {
+  const bool outerJoins = std::ranges::any_of(sources_, [](const auto& s) { return s->preservedBy.has_value(); });
+  if (!query_.noJoinOptimize && !outerJoins && sources_.size() > 1 && sources_.size() <= kMostTablesReordered) {
+    std::vector<std::size_t> candidate(sources_.size());
+    for (std::size_t i = 0; i < candidate.size(); ++i) candidate[i] = i;
+    std::vector<std::size_t> best = order_;
+    double bestCost = PlanCost(order_);
+    do {
+      const double cost = PlanCost(candidate);
+      if (cost < bestCost) {
+        bestCost = cost;
+        best = candidate;
+      }
+    } while (std::ranges::next_permutation(candidate).found);
+    order_ = best;
+  }
+  LinkSources();
+}
+
+void TSelectQuery::LinkSources() {
+  for (std::size_t level = 0; level < order_.size(); ++level) {
+    TSource& source = *sources_[order_[level]];
+    source.linkConditions.clear();
+    source.rangeIndex.reset();
+    source.rangeValue = nullptr;
+    source.link = TLinkKind::lkCartesian;
+    source.driver = level == 0 ? order_[0] : order_[level - 1];
+    if (level == 0) continue;
+    const auto placed = [&](std::size_t table) {
+      return std::find(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(level), table) !=
+             order_.begin() + static_cast<std::ptrdiff_t>(level);
+    };
+    if (source.preservedBy) {
+      source.link = TLinkKind::lkLeftOuter;
+      source.driver = *source.preservedBy;
+      source.linkConditions = source.outerConditions;
+    } else {
+      for (const TPairCondition& pair : pairConditions_) {
+        const bool isFirst = pair.first == order_[level];
+        const bool isSecond = pair.second == order_[level];
+        if ((!isFirst && !isSecond) || !placed(isFirst ? pair.second : pair.first)) continue;
+        if (source.linkConditions.empty()) source.driver = isFirst ? pair.second : pair.first;
+        source.link = TLinkKind::lkInner;
+        source.linkConditions.push_back(pair.node);
+      }
+    }
+    for (const TExpToken* condition : source.linkConditions) {
+      const TExpToken* value = nullptr;
+      if (const auto slot = RangeIndexFor(source, *condition, &value)) {
+        source.rangeIndex = slot;
+        source.rangeValue = value;
+        const std::string& name = source.cursor->Table().IndexFile().Descriptor(*slot).name;
+        if (source.cursor->IndexName() != name) source.cursor->SetIndexByName(name);
+        break;
+      }
+    }
+  }
+}
+
+bool TSelectQuery::LinkHolds(TExpToken& condition) {
+  if (!evaluator_->IsTrue(condition)) return false;
+  // Rows whose compared column is NULL never join, as SQL users expect.
+  return !(IsComparisonNode(condition) && (condition.left->isNull || condition.right->isNull));
+}
+
+bool TSelectQuery::PositionDriven(TSource& source) {
+  TDataCursor& cursor = *source.cursor;
+  if (source.rangeIndex) {
+    const TSource& from = SourceOf(*source.rangeValue);
+    if (from.isNull) return false;
+    const TFieldValue value = from.cursor->Fields().GetField(source.rangeValue->sourceField, from.record);
+    if (std::holds_alternative<std::monostate>(value)) return false;
+    const TFieldValue bounds[] = {value};
+    cursor.SetRange(bounds, bounds);
+  }
+  cursor.First();
+  return true;
+}
+
+bool TSelectQuery::EnumerateCandidates(const std::function<bool()>& visit) {
+  TWalk walk{.visit = visit, .total = sources_[order_.front()]->cursor->RecordCount()};
+  Walk(0, walk);
+  if (!walk.aborted && statement_.Progress() && walk.reported < 100) {
+    bool ignored = false;
+    statement_.Progress()(100, ignored);
+  }
+  return !walk.aborted;
+}
+
+bool TSelectQuery::Walk(std::size_t level, TWalk& walk) {
+  if (level == order_.size()) {
+    for (TExpToken* condition : scanConditions_) {
+      if (!evaluator_->IsTrue(*condition)) return true;
+    }
+    return walk.visit();
+  }
+  TSource& source = *sources_[order_[level]];
+  TDataCursor& cursor = *source.cursor;
+  bool matched = false;
+  if (level == 0) cursor.First();
+  if (level == 0 || PositionDriven(source)) {
+    for (std::uint16_t code = cursor.GetCurrentRecord(source.record); code == 0; code = cursor.Next(source.record)) {
+      if (!std::ranges::all_of(source.linkConditions, [this](TExpToken* c) { return LinkHolds(*c); })) continue;
+      matched = true;
+      if (!Walk(level + 1, walk)) return false;
+      // Progress follows the driver's moves.
+      if (level == 0 && ReportProgress(++walk.done, walk.total, walk.reported)) {
+        walk.aborted = true;
+        return false;
+      }
+    }
+  }
+  if (matched || source.link != TLinkKind::lkLeftOuter) return true;
+  source.isNull = true;
+  const bool goOn = Walk(level + 1, walk);
+  source.isNull = false;
+  return goOn;
+}
+
+}  // namespace kura
