@@ -234,6 +234,12 @@ void TDataSet::Resync() {
   DataEvent(TDataEvent::deDataSetChange);
 }
 
+void TDataSet::ReallocateBuffers() {
+  UpdateCursorPos();
+  buffers_.assign(bufferCount_ + 1, std::vector<std::uint8_t>(RecordBufferSize(), 0));
+  Resync();
+}
+
 void TDataSet::UpdateBufferCount() {
   std::size_t count = 1;
   for (const TDataSource* source : dataSources_) {

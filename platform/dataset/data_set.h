@@ -188,6 +188,9 @@ class TDataSet {
   void DataEvent(TDataEvent event, std::intptr_t info = 0);
   // Reads the held records again around the cursor's record.
   void Resync();
+  // New buffers of RecordBufferSize() (after the implementation's record shape changed),
+  // read again around the active record.
+  void ReallocateBuffers();
   void CheckActive() const;
   // Field objects from the definitions (default fields) or the persistent fields bound to
   // them; called by InternalOpen once FieldDefs are known.
