@@ -93,6 +93,7 @@ void TKuraTable::ChangeIndex(std::string_view text, bool fieldNames) {
     return;
   }
   CheckBrowseMode();
+  UpdateCursorPos();
   std::string previous = std::exchange(index_, std::string(text));
   const bool previousFieldNames = std::exchange(indexFieldNames_, fieldNames);
   std::string selected;

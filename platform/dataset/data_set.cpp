@@ -235,7 +235,6 @@ void TDataSet::Resync() {
 }
 
 void TDataSet::ReallocateBuffers() {
-  UpdateCursorPos();
   buffers_.assign(bufferCount_ + 1, std::vector<std::uint8_t>(RecordBufferSize(), 0));
   Resync();
 }

@@ -189,8 +189,11 @@ class TDataSet {
   // Reads the held records again around the cursor's record.
   void Resync();
   // New buffers of RecordBufferSize() (after the implementation's record shape changed),
-  // read again around the active record.
+  // read again around the cursor's record (put there with UpdateCursorPos before the
+  // shape changed).
   void ReallocateBuffers();
+  // The cursor on the active record before an operation that works on it.
+  void UpdateCursorPos();
   void CheckActive() const;
   // Field objects from the definitions (default fields) or the persistent fields bound to
   // them; called by InternalOpen once FieldDefs are known.
@@ -212,8 +215,6 @@ class TDataSet {
   }
   void CheckCanModify() const;
   void ClearBuffers() noexcept;
-  // The cursor on the active record before an operation that works on it.
-  void UpdateCursorPos();
   // One more record after the last held / before the first held; false at the end.
   bool GetNextRecord();
   bool GetPriorRecord();
