@@ -1,7 +1,6 @@
 #include "components/kura_data_set.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <stdexcept>
 
