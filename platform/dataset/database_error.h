@@ -1,6 +1,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace kura::platform {
 
@@ -11,5 +13,11 @@ class EDatabaseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
   ~EDatabaseError() override;
 };
+
+// `format` with its first "%s" replaced by `name` (unchanged without one).
+std::string DatabaseErrorText(std::string_view format, std::string_view name = {});
+
+// Throws EDatabaseError with DatabaseErrorText(format, name).
+[[noreturn]] void RaiseDatabaseError(std::string_view format, std::string_view name = {});
 
 }  // namespace kura::platform

@@ -2,12 +2,13 @@
 
 #include <string_view>
 
+#include "platform/text/name_compare.h"
+
 namespace kura {
 
 // Names of tables, fields and indexes are compared without regard to the case of ASCII
-// letters. The texts are cp932: the second byte of a double-byte character is compared
-// as it is, even when it has the code of an ASCII letter.
-bool SameNameIgnoringCase(std::string_view left, std::string_view right);
+// letters (the comparison the dataset framework uses too).
+using platform::SameNameIgnoringCase;
 
 // Without leading and trailing blanks (names are trimmed before they are stored).
 std::string_view TrimBlanks(std::string_view text);

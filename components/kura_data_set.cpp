@@ -1,0 +1,326 @@
+#include "components/kura_data_set.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "components/field_value_conversion.h"
+#include "components/kura_engine.h"
+#include "engine/common/byte_codec.h"
+#include "engine/common/component_error_texts.h"
+#include "engine/common/engine_error_codes.h"
+#include "engine/common/engine_errors.h"
+#include "engine/storage/formats/field_types.h"
+#include "engine/storage/index/index_descriptor.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/index_def.h"
+#include "platform/dataset/variant_convert.h"
+
+namespace kura {
+
+using platform::TBookmark;
+using platform::TBookmarkFlag;
+using platform::TDataSetState;
+using platform::TGetMode;
+using platform::TGetResult;
+using platform::TVariant;
+
+TDataCursor& TKuraDataSet::Cursor() const {
+  if (cursor_ == nullptr) throw std::logic_error("the dataset has no open cursor");
+  return *cursor_;
+}
+
+// --- Opening and closing
+
+void TKuraDataSet::InternalOpen() {
+  cursor_ = CreateCursor();
+  if (cursor_ == nullptr) platform::RaiseDatabaseError(kMsgTableHandleNotCreated);
+  try {
+    recordSize_ = cursor_->RecordSize();
+    bookmarkSize_ = cursor_->BookmarkSize();
+    KuraFieldDefs().Clear();
+    for (const TFieldDescriptor& field : cursor_->Fields().Fields()) {
+      if (!field.hidden) AddFieldDefFromDescriptor(field);
+    }
+    CreateFieldsFromDefs();
+    ApplyDisplayLabels();
+    oldValues_.assign(recordSize_, 0);
+    AfterCursorOpen();
+    if (filtered_) ReplaceFilter();
+  } catch (...) {
+    DestroyCursor();
+    throw;
+  }
+}
+
+void TKuraDataSet::InternalClose() {
+  cursorFilter_ = nullptr;
+  oldValues_.clear();
+  DestroyCursor();
+}
+
+void TKuraDataSet::DestroyCursor() {
+  std::unique_ptr<TDataCursor> cursor = std::move(cursor_);
+  if (cursor != nullptr && cursor->IsOpen()) cursor->CloseCursor();
+}
+
+void TKuraDataSet::ApplyDisplayLabels() {
+  if (!autoDisplayLabels_) return;
+  for (std::size_t i = 0; i < FieldCount(); ++i) {
+    platform::TField& field = Fields(i);
+    const int def = KuraFieldDefs().IndexOf(field.FieldName());
+    if (def >= 0 && !KuraFieldDefs()[static_cast<std::size_t>(def)].Description().empty()) {
+      field.SetDisplayLabel(KuraFieldDefs()[static_cast<std::size_t>(def)].Description());
+    }
+  }
+}
+
+void TKuraDataSet::BookmarkSizeChanged() {
+  bookmarkSize_ = cursor_->BookmarkSize();
+  try {
+    ReallocateBuffers();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+// --- Record buffers
+
+std::size_t TKuraDataSet::RecordBufferSize() const { return recordSize_ + kRecordInfoSize + bookmarkSize_; }
+
+TGetResult TKuraDataSet::GetRecord(std::span<std::uint8_t> buffer, TGetMode mode, bool doCheck) {
+  std::uint16_t code = 0;
+  std::exception_ptr failure;
+  try {
+    const std::span<std::uint8_t> image = ImageOf(buffer);
+    switch (mode) {
+      case TGetMode::gmCurrent: code = cursor_->GetCurrentRecord(image); break;
+      case TGetMode::gmNext: code = cursor_->Next(image); break;
+      case TGetMode::gmPrior: code = cursor_->Prior(image); break;
+    }
+  } catch (const std::exception& error) {
+    code = TEngineErrors::CodeOfException(error);
+    failure = std::current_exception();
+  }
+  if (code == 0) {
+    WriteLE<std::int32_t>(&buffer[InfoOffset()], cursor_->RecordNumber());
+    buffer[InfoOffset() + 4] = static_cast<std::uint8_t>(TBookmarkFlag::bfCurrent);
+    const std::vector<std::uint8_t> bookmark = cursor_->GetBookmark();
+    std::copy_n(bookmark.begin(), std::min(bookmark.size(), bookmarkSize_), buffer.begin() + BookmarkOffset());
+    return TGetResult::grOK;
+  }
+  if (code == kErrBeginningOfTable) return TGetResult::grBOF;
+  if (code == kErrEndOfTable) return TGetResult::grEOF;
+  if (doCheck) {
+    if (failure) std::rethrow_exception(failure);
+    RaiseCursorError(code);
+  }
+  return TGetResult::grError;
+}
+
+void TKuraDataSet::RaiseCursorError(std::uint16_t code) const {
+  cursor_->Directory().Engine().RaiseEngineError(
+      code, {.database = cursor_->Directory().DatabaseName(), .table = cursor_->TableName()});
+}
+
+void TKuraDataSet::InternalFirst() {
+  // Before the first record: the framework reads it with the next step.
+  cursor_->First();
+  cursor_->Prior();
+}
+
+void TKuraDataSet::InternalLast() {
+  cursor_->Last();
+  cursor_->Next();
+}
+
+void TKuraDataSet::InternalSetToRecord(std::span<const std::uint8_t> buffer) {
+  InternalGotoBookmark(GetBookmarkData(buffer));
+}
+
+void TKuraDataSet::InternalInitRecord(std::span<std::uint8_t> buffer) {
+  cursor_->InitNewRecord(ImageOf(buffer));
+  WriteLE<std::int32_t>(&buffer[InfoOffset()], 0);
+}
+
+void TKuraDataSet::InternalEdit() {
+  const std::span<std::uint8_t> image = ImageOf(ActiveBuffer());
+  const std::uint16_t code = cursor_->GetCurrentRecord(image, true);
+  if (code != 0) RaiseCursorError(code);
+  std::copy(image.begin(), image.end(), oldValues_.begin());
+}
+
+void TKuraDataSet::InternalPost() {
+  const std::span<std::uint8_t> image = ImageOf(ActiveBuffer());
+  if (State() == TDataSetState::dsEdit) {
+    cursor_->UpdateRecord(image);
+  } else {
+    cursor_->InsertRecord(image);
+  }
+}
+
+void TKuraDataSet::InternalCancel() { cursor_->CancelEdit(); }
+
+void TKuraDataSet::InternalDelete() { cursor_->DeleteRecord(ImageOf(ActiveBuffer())); }
+
+void TKuraDataSet::InternalRefresh() { cursor_->Refresh(); }
+
+TBookmark TKuraDataSet::GetBookmarkData(std::span<const std::uint8_t> buffer) const {
+  const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(BookmarkOffset());
+  return TBookmark(start, start + static_cast<std::ptrdiff_t>(bookmarkSize_));
+}
+
+TBookmarkFlag TKuraDataSet::GetBookmarkFlag(std::span<const std::uint8_t> buffer) const {
+  return static_cast<TBookmarkFlag>(buffer[InfoOffset() + 4]);
+}
+
+void TKuraDataSet::SetBookmarkFlag(std::span<std::uint8_t> buffer, TBookmarkFlag flag) {
+  buffer[InfoOffset() + 4] = static_cast<std::uint8_t>(flag);
+}
+
+void TKuraDataSet::InternalGotoBookmark(const TBookmark& bookmark) { cursor_->GotoBookmark(bookmark); }
+
+std::int32_t TKuraDataSet::GetRecNo() {
+  const std::span<std::uint8_t> buffer = ActiveBuffer();
+  return buffer.empty() ? -1 : ReadLE<std::int32_t>(&buffer[InfoOffset()]);
+}
+
+void TKuraDataSet::SetRecNoTo(std::int32_t number) { cursor_->GotoRecordNumber(number); }
+
+// --- Field data
+
+std::span<std::uint8_t> TKuraDataSet::GetActiveRecBuf() {
+  switch (State()) {
+    case TDataSetState::dsOldValue:
+      return oldValues_;
+    case TDataSetState::dsCalcFields:
+    case TDataSetState::dsCurValue:
+    case TDataSetState::dsInactive:
+      return {};
+    default: {
+      const std::span<std::uint8_t> buffer = ActiveBuffer();
+      return buffer.empty() ? buffer : ImageOf(buffer);
+    }
+  }
+}
+
+TVariant TKuraDataSet::GetFieldData(const platform::TField& field) {
+  const std::span<std::uint8_t> image = GetActiveRecBuf();
+  if (image.empty() || field.FieldNo() == 0) return {};
+  const auto number = static_cast<std::uint16_t>(field.FieldNo());
+  const TFieldValue value = cursor_->Fields().GetField(number, image);
+  if (IsBlobType(cursor_->Fields().Field(number).type)) {
+    if (IsNullValue(value)) return {};
+    const TBytes bytes = cursor_->ReadBlobValue(number, image);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  return ToVariant(value);
+}
+
+void TKuraDataSet::SetFieldData(platform::TField& field, const TVariant& value) {
+  const TDataSetState state = State();
+  if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert && state != TDataSetState::dsSetKey &&
+      state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue) {
+    platform::RaiseDatabaseError(kMsgNotEditing);
+  }
+  if (field.ReadOnly() && state != TDataSetState::dsSetKey && state != TDataSetState::dsFilter) {
+    platform::RaiseDatabaseError(kMsgFieldReadOnly, field.DisplayLabel());
+  }
+  const auto number = static_cast<std::uint16_t>(field.FieldNo());
+  const TFieldDescriptor& descriptor = cursor_->Fields().Field(number);
+  const std::span<std::uint8_t> image = GetActiveRecBuf();
+  if (IsBlobType(descriptor.type)) {
+    const platform::TByteString bytes = platform::VarIsNull(value) ? platform::TByteString()
+                                                                    : platform::VariantToBytes(value);
+    cursor_->WriteBlobValue(number, image, bytes);
+  } else {
+    cursor_->Fields().SetField(number, image, ToFieldValue(descriptor, value));
+  }
+  if (state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue) NotifyFieldChange(field);
+}
+
+// --- Counts
+
+std::int32_t TKuraDataSet::GetRecordCount() {
+  if (!TKuraEngine::Instance().FilterRecordCounts() && cursor_->BitmapMode()) return cursor_->TotalRecordCount();
+  return cursor_->RecordCount();
+}
+
+std::int32_t TKuraDataSet::VisibleRecordCount() {
+  CheckActive();
+  return cursor_->RecordCount();
+}
+
+// --- Filters
+
+void TKuraDataSet::SetFilter(std::string_view expression) {
+  if (expression == filter_) return;
+  filter_ = expression;
+  if (Active() && filtered_) {
+    ReplaceFilter();
+    First();
+  }
+}
+
+void TKuraDataSet::SetFilterOptions(const TKuraFilterOptions& options) {
+  filterOptions_ = options;
+  if (Active() && filtered_) {
+    ReplaceFilter();
+    First();
+  }
+}
+
+void TKuraDataSet::SetFiltered(bool filtered) {
+  if (filtered == filtered_) return;
+  filtered_ = filtered;
+  if (!Active()) return;
+  if (filtered_) {
+    ReplaceFilter();
+  } else {
+    RemoveFilter();
+  }
+  First();
+}
+
+void TKuraDataSet::RemoveFilter() noexcept {
+  if (cursorFilter_ == nullptr) return;
+  try {
+    cursor_->RemoveFilter(std::exchange(cursorFilter_, nullptr));
+  } catch (const std::exception&) {
+    // A filter the cursor no longer holds is gone already.
+  }
+}
+
+void TKuraDataSet::ReplaceFilter() {
+  RemoveFilter();
+  if (filter_.empty()) return;
+  TFilter& filter = cursor_->AddFilter(filter_, TFilterOptions{.caseInsensitive = filterOptions_.caseInsensitive,
+                                                               .partialCompare = !filterOptions_.noPartialCompare});
+  cursorFilter_ = &filter;
+  cursor_->ActivateFilter(cursorFilter_);
+}
+
+// --- Locate
+
+bool TKuraDataSet::Locate(std::string_view fieldNames, const std::vector<TVariant>& values,
+                          const TLocateOptions& options) {
+  CheckBrowseMode();
+  const std::vector<std::string> names = platform::SplitFieldNames(fieldNames);
+  if (names.empty()) platform::RaiseDatabaseError(kMsgNoLocateFields);
+  if (names.size() > kMaxIndexFieldCount) platform::RaiseDatabaseError(kMsgTooManyLocateFields);
+  std::vector<std::uint16_t> numbers;
+  std::vector<TFieldValue> keyValues;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const platform::TField& field = FieldByName(names[i]);
+    const TFieldDescriptor& descriptor = cursor_->Fields().Field(static_cast<std::uint16_t>(field.FieldNo()));
+    if (IsBlobType(descriptor.type)) platform::RaiseDatabaseError(kMsgBlobLocateField, field.FieldName());
+    numbers.push_back(descriptor.number);
+    keyValues.push_back(i < values.size() ? ToFieldValue(descriptor, values[i]) : TFieldValue{});
+  }
+  if (!cursor_->Locate(numbers, keyValues, options.caseInsensitive, options.partialKey)) return false;
+  Resync();
+  return true;
+}
+
+}  // namespace kura

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "components/kura_base_data_set.h"
+#include "engine/cursor/data_cursor.h"
+
+namespace kura {
+
+// How Locate compares texts.
+struct TLocateOptions {
+  bool caseInsensitive = false;
+  // The last field's text matches by its beginning.
+  bool partialKey = false;
+};
+
+// How a filter expression compares texts.
+struct TKuraFilterOptions {
+  bool caseInsensitive = false;
+  // "'Ab*'" compares whole instead of as a beginning.
+  bool noPartialCompare = false;
+};
+
+// A dataset over one engine cursor. Record buffers hold the record image as the cursor
+// reads and writes it, the record info (record number, bookmark flag) and the cursor's
+// bookmark; the framework's operations go to the cursor (navigation, insert, update,
+// delete, bookmarks, counts). Cursor errors propagate as engine errors, except that
+// reading a record answers the framework with the codes for beginning and end of table.
+class TKuraDataSet : public TKuraBaseDataSet {
+ public:
+  TKuraDataSet() = default;
+
+  // The open cursor; a program error (std::logic_error) without one.
+  TDataCursor& Cursor() const;
+
+  // Display labels from the table's field descriptions (when they have one).
+  bool AutoDisplayLabels() const noexcept { return autoDisplayLabels_; }
+  void SetAutoDisplayLabels(bool enabled) noexcept { autoDisplayLabels_ = enabled; }
+
+  // An expression over the table's fields; the records that fail it are hidden while
+  // Filtered is set. Changing the filter of an active filtered dataset goes to the first
+  // record.
+  const std::string& Filter() const noexcept { return filter_; }
+  void SetFilter(std::string_view expression);
+  const TKuraFilterOptions& FilterOptions() const noexcept { return filterOptions_; }
+  void SetFilterOptions(const TKuraFilterOptions& options);
+  bool Filtered() const noexcept { return filtered_; }
+  void SetFiltered(bool filtered);
+
+  // The first record, in the dataset's order, whose fields (names separated by ";") hold
+  // the values; the dataset moves there and true is returned, else it stays. No fields
+  // raises "No fields specified for locate", more than 128 "Too many fields for locate",
+  // a BLOB field "Blob field '%s' not allowed in locate or lookup".
+  bool Locate(std::string_view fieldNames, const std::vector<platform::TVariant>& values,
+              const TLocateOptions& options = {});
+
+  // The visible records after range and filter, whatever FilterRecordCounts says.
+  std::int32_t VisibleRecordCount();
+
+ protected:
+  // Creates and opens the cursor (the table and the query know how); null when none.
+  virtual std::unique_ptr<TDataCursor> CreateCursor() = 0;
+  // Closes and frees the cursor.
+  virtual void DestroyCursor();
+  // After the cursor opened and the fields were made.
+  virtual void AfterCursorOpen() {}
+  bool ReadOnlyCursor() const noexcept { return cursor_ != nullptr && cursor_->ReadOnly(); }
+  // The bookmark size changed with the active index: the buffers are made again.
+  void BookmarkSizeChanged();
+
+  // The framework's operations.
+  std::size_t RecordBufferSize() const override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  platform::TGetResult GetRecord(std::span<std::uint8_t> buffer, platform::TGetMode mode, bool doCheck) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(std::span<const std::uint8_t> buffer) override;
+  void InternalInitRecord(std::span<std::uint8_t> buffer) override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  void InternalRefresh() override;
+  platform::TBookmark GetBookmarkData(std::span<const std::uint8_t> buffer) const override;
+  platform::TBookmarkFlag GetBookmarkFlag(std::span<const std::uint8_t> buffer) const override;
+  void SetBookmarkFlag(std::span<std::uint8_t> buffer, platform::TBookmarkFlag flag) override;
+  void InternalGotoBookmark(const platform::TBookmark& bookmark) override;
+  platform::TVariant GetFieldData(const platform::TField& field) override;
+  void SetFieldData(platform::TField& field, const platform::TVariant& value) override;
+  std::int32_t GetRecordCount() override;
+  std::int32_t GetRecNo() override;
+  void SetRecNoTo(std::int32_t number) override;
+  std::span<std::uint8_t> GetActiveRecBuf() override;
+
+ private:
+  std::span<std::uint8_t> ImageOf(std::span<std::uint8_t> buffer) const { return buffer.first(recordSize_); }
+  // The record info and the bookmark follow the record image.
+  std::size_t InfoOffset() const noexcept { return recordSize_; }
+  std::size_t BookmarkOffset() const noexcept { return recordSize_ + kRecordInfoSize; }
+  void ApplyDisplayLabels();
+  // The engine error of a cursor result code, naming the table and database.
+  [[noreturn]] void RaiseCursorError(std::uint16_t code) const;
+  // The cursor's filter made again from the text and options (none without text).
+  void ReplaceFilter();
+  void RemoveFilter() noexcept;
+
+  static constexpr std::size_t kRecordInfoSize = 5;
+
+  std::unique_ptr<TDataCursor> cursor_;
+  std::size_t recordSize_ = 0;
+  std::size_t bookmarkSize_ = 0;
+  // The record as the edit found it.
+  std::vector<std::uint8_t> oldValues_;
+  bool autoDisplayLabels_ = false;
+  std::string filter_;
+  TKuraFilterOptions filterOptions_;
+  bool filtered_ = false;
+  TFilter* cursorFilter_ = nullptr;
+};
+
+}  // namespace kura
