@@ -103,7 +103,7 @@ TEST_F(KuraSqlTest, RefusedStatementsAndCommandLinesExitWithTheirStatus) {
     std::string message;
   };
   const std::vector<TCase> cases = {
-      {{"DELETE FROM Trips"}, 1, "Kura Engine Error # 11949 Statement not supported yet"},
+      {{"DELETE FROM Trips"}, 1, "Kura Engine Error # 11949 SQL parsing error - Statement not supported yet in DELETE SQL statement"},
       {{"SELECT * FROM Nowhere"}, 1, "Kura Engine Error # "},
       {{"SELECT 1", "SELECT 2"}, 2, "kura: sql takes a database directory and at most one statement\n"},
       {{"--max-rows", "many", "SELECT Id FROM Trips"}, 2, "kura: invalid row count: many\n"},
