@@ -13,7 +13,9 @@ TToolDatabase::TToolDatabase(std::string_view utf8TableArgument, const std::opti
 }
 
 TToolDatabase::TToolDatabase(TDirectoryArgument directory) {
-  Open(platform::Utf8ToCp932(directory.utf8Path), std::nullopt);
+  const std::string path = platform::Utf8ToCp932(directory.utf8Path);
+  Open(path, std::nullopt);
+  database_->Session().SetPrivateDir(path);
 }
 
 void TToolDatabase::Open(const std::string& directory, const std::optional<std::string>& password) {

@@ -26,7 +26,8 @@ class TToolDatabase {
   // session holds `password` when one is given.
   explicit TToolDatabase(std::string_view utf8TableArgument,
                          const std::optional<std::string>& password = std::nullopt);
-  // Opens the directory itself; TableName() is empty.
+  // Opens the directory itself, which also takes the session's temporary tables (query
+  // results); TableName() is empty.
   explicit TToolDatabase(TDirectoryArgument directory);
 
   TDataEngine& Engine() noexcept { return engine_; }
