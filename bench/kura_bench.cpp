@@ -13,10 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/kura_queries.h"
 #include "bench/kura_records.h"
 #include "bench/ratio_reporter.h"
 #include "bench/sample_records.h"
 #include "bench/scratch_directory.h"
+#include "bench/sqlite_queries.h"
 #include "bench/sqlite_records.h"
 #include "bench/workload.h"
 #include "engine/storage/files/file_paths.h"
@@ -39,7 +41,10 @@ struct TWorkload {
         scanDigest(ScanByNameDigest(records)),
         lookupDigest(LookupDigest(records, lookupKeys)),
         filterIndexedDigest(FilterIndexedDigest(records, filterConditions)),
-        filterScanDigest(FilterScanDigest(records, filterConditions)) {}
+        filterScanDigest(FilterScanDigest(records, filterConditions)),
+        orderByAmountDigest(OrderByAmountDigest(records)),
+        topByAmountDigest(TopByAmountDigest(records)),
+        groupByCategoryDigest(GroupByCategoryDigest(records)) {}
 
   std::vector<TSampleRecord> records;
   std::vector<std::int32_t> lookupKeys;
@@ -48,6 +53,9 @@ struct TWorkload {
   TRecordDigest lookupDigest;
   TRecordDigest filterIndexedDigest;
   TRecordDigest filterScanDigest;
+  TRecordDigest orderByAmountDigest;
+  TRecordDigest topByAmountDigest;
+  TRecordDigest groupByCategoryDigest;
 };
 
 // A workload made when a benchmark first needs it, so that a filtered run makes only
@@ -69,6 +77,7 @@ class TLazyWorkload {
 // Kura's files in a directory: the table "Records" and the lock file.
 struct TKuraSide {
   using TReader = TKuraReader;
+  using TQueries = TKuraQueries;
   static constexpr std::string_view kName = kKuraName;
   TDataEngine& engine;
 
@@ -78,11 +87,15 @@ struct TKuraSide {
   std::unique_ptr<TKuraReader> Reader(const TScratchDirectory& directory) const {
     return std::make_unique<TKuraReader>(engine, directory.Path());
   }
+  std::unique_ptr<TKuraQueries> Queries(const TScratchDirectory& directory) const {
+    return std::make_unique<TKuraQueries>(engine, directory.Path());
+  }
 };
 
 // SQLite's database file in a directory.
 struct TSqliteSide {
   using TReader = TSqliteReader;
+  using TQueries = TSqliteQueries;
   static constexpr std::string_view kName = kSqliteName;
 
   static std::unique_ptr<TSqliteWriter> Writer(const TScratchDirectory& directory, TWriteMode mode,
@@ -91,6 +104,9 @@ struct TSqliteSide {
   }
   static std::unique_ptr<TSqliteReader> Reader(const TScratchDirectory& directory) {
     return std::make_unique<TSqliteReader>(directory.File(kSqliteFile));
+  }
+  static std::unique_ptr<TSqliteQueries> Queries(const TScratchDirectory& directory) {
+    return std::make_unique<TSqliteQueries>(directory.File(kSqliteFile));
   }
 };
 
@@ -162,6 +178,24 @@ class TEngineBenchmarks {
         &TWorkload::filterScanDigest, "the unindexed filter returned other records than match");
   }
 
+  void OrderByAmount(benchmark::State& state) {
+    CheckedQuery(
+        state, [](TQueries& queries, const TWorkload&) { return queries.OrderByAmount(); },
+        &TWorkload::orderByAmountDigest, "the sorted query returned other rows than were stored");
+  }
+
+  void TopByAmount(benchmark::State& state) {
+    CheckedQuery(
+        state, [](TQueries& queries, const TWorkload&) { return queries.TopByAmount(); },
+        &TWorkload::topByAmountDigest, "the TOP query returned other rows than the smallest amounts");
+  }
+
+  void GroupByCategory(benchmark::State& state) {
+    CheckedQuery(
+        state, [](TQueries& queries, const TWorkload&) { return queries.GroupByCategory(); },
+        &TWorkload::groupByCategoryDigest, "the grouping query returned other sums or counts");
+  }
+
   void Count(benchmark::State& state) {
     Guarded(state, [&] {
       auto& reader = Reader();
@@ -172,6 +206,7 @@ class TEngineBenchmarks {
 
  private:
   using TReader = typename Side::TReader;
+  using TQueries = typename Side::TQueries;
 
   // Items per second, and the time per record ("ns/record") the scaling run compares.
   static void PerRecord(benchmark::State& state, std::size_t records) {
@@ -184,8 +219,19 @@ class TEngineBenchmarks {
   // Times `read` of the filled database, whose records must be the workload's `expected`.
   template <typename Read>
   void CheckedRead(benchmark::State& state, Read read, TRecordDigest TWorkload::*expected, std::string_view problem) {
+    Checked(state, &TEngineBenchmarks::Reader, read, expected, problem);
+  }
+  // The same for a query of the database with categories.
+  template <typename Read>
+  void CheckedQuery(benchmark::State& state, Read read, TRecordDigest TWorkload::*expected, std::string_view problem) {
+    Checked(state, &TEngineBenchmarks::Queries, read, expected, problem);
+  }
+  // Times `read` of what `source` gives (made before the timing).
+  template <typename Source, typename Read>
+  void Checked(benchmark::State& state, Source& (TEngineBenchmarks::*source)(), Read read,
+               TRecordDigest TWorkload::*expected, std::string_view problem) {
     Guarded(state, [&] {
-      auto& reader = Reader();
+      Source& reader = (this->*source)();
       const TWorkload& workload = workload_.Get();
       TRecordDigest digest;
       for (auto _ : state) digest = read(reader, workload);
@@ -205,11 +251,25 @@ class TEngineBenchmarks {
     return *reader_;
   }
 
+  // Queries on a database filled once (exclusive mode) with every record and its category.
+  TQueries& Queries() {
+    if (!queries_) {
+      auto directory = std::make_unique<TScratchDirectory>(kScratchPrefix);
+      WriteAll(*side_.Writer(*directory, TWriteMode::wmExclusive, TRecordShape::rsWithCategory),
+               workload_.Get().records);
+      queries_ = side_.Queries(*directory);
+      categorized_ = std::move(directory);
+    }
+    return *queries_;
+  }
+
   Side side_;
   TLazyWorkload& workload_;
   std::unique_ptr<TScratchDirectory> filled_;
-  // Declared after the directory: closed before its files are removed.
+  std::unique_ptr<TScratchDirectory> categorized_;
+  // Declared after the directories: closed before their files are removed.
   std::unique_ptr<TReader> reader_;
+  std::unique_ptr<TQueries> queries_;
 };
 
 // Both engines' benchmarks over one workload.
@@ -240,6 +300,11 @@ class TComparison {
                  benchmark::kMicrosecond);
     RegisterBoth(main, "filter_indexed", [](auto& engine, benchmark::State& state) { engine.FilterIndexed(state); });
     RegisterBoth(main, "filter_scan", [](auto& engine, benchmark::State& state) { engine.FilterScan(state); });
+    RegisterBoth(main, "order_by_unindexed",
+                 [](auto& engine, benchmark::State& state) { engine.OrderByAmount(state); });
+    RegisterBoth(main, "group_by", [](auto& engine, benchmark::State& state) { engine.GroupByCategory(state); });
+    RegisterBoth(main, "top_" + std::to_string(kTopCount),
+                 [](auto& engine, benchmark::State& state) { engine.TopByAmount(state); });
     // How the time per record grows with the table: one insert of each size, and lookups.
     for (const std::size_t count : kScaleCounts) {
       TEnginePair& pair = Pair(count);

@@ -16,7 +16,9 @@ constexpr std::uint16_t kIdField = 1;
 constexpr std::uint16_t kNameField = 2;
 constexpr std::uint16_t kAmountField = 3;
 constexpr std::uint16_t kDayField = 4;
+// The field after the four values: the note or the category.
 constexpr std::uint16_t kNoteField = 5;
+constexpr std::uint16_t kCategoryField = 5;
 // SQLite's page size, for index pages.
 constexpr std::uint32_t kIndexPageSize = 4096;
 constexpr std::uint32_t kBlobBlockSize = 512;
@@ -35,6 +37,9 @@ TTableDefinition RecordsDefinition(TRecordShape shape) {
   if (shape == TRecordShape::rsWithNote) {
     parameters.fields.push_back(
         TFieldDescriptor{.number = kNoteField, .name = "Note", .type = kTypeBlob, .subtype = kSubtypeMemo});
+  }
+  if (shape == TRecordShape::rsWithCategory) {
+    parameters.fields.push_back(TFieldDescriptor{.number = kCategoryField, .name = "Category", .type = kTypeInteger});
   }
   const TIndexField id[] = {{.number = kIdField}};
   const TIndexField name[] = {{.number = kNameField}};
@@ -130,6 +135,7 @@ void TKuraWriter::Insert(std::span<const TSampleRecord> records) {
       const TOpenedBlob blob = cursor_.OpenBlob(kNoteField, record, TBlobOpenMode::bomReadWrite);
       cursor_.WriteBlob(blob.handle, 0, std::span(reinterpret_cast<const std::uint8_t*>(note.data()), note.size()));
     }
+    if (shape_ == TRecordShape::rsWithCategory) fields.SetField(kCategoryField, record, std::int64_t{CategoryOf(sample)});
     // Like an SQL INSERT, the write leaves the cursor where it was.
     cursor_.InsertRecord(record, {.reposition = false});
   }

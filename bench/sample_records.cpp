@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -39,6 +40,14 @@ void AddAll(std::span<const TSampleRecord* const> records, TRecordDigest& digest
   for (const TSampleRecord* record : records) digest.Add(record->id, record->name, record->amount, record->day);
 }
 
+// The records in amount order.
+std::vector<const TSampleRecord*> InAmountOrder(std::span<const TSampleRecord> records) {
+  std::vector<const TSampleRecord*> sorted;
+  for (const TSampleRecord& record : records) sorted.push_back(&record);
+  std::ranges::sort(sorted, {}, &TSampleRecord::amount);
+  return sorted;
+}
+
 }  // namespace
 
 std::vector<TSampleRecord> MakeSampleRecords(std::size_t count) {
@@ -69,6 +78,8 @@ std::string NoteOf(const TSampleRecord& record) {
   note.resize(kNoteSize);
   return note;
 }
+
+std::int32_t CategoryOf(const TSampleRecord& record) { return record.id % kCategoryCount; }
 
 std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records, std::size_t count) {
   std::mt19937_64 random(kLookupSeed);
@@ -144,6 +155,38 @@ TRecordDigest FilterScanDigest(std::span<const TSampleRecord> records, const TFi
     if (record.amount > conditions.minAmount) digest.Add(record.id, record.name, record.amount, record.day);
   }
   return digest;
+}
+
+TRecordDigest OrderByAmountDigest(std::span<const TSampleRecord> records) {
+  TRecordDigest digest;
+  AddAll(InAmountOrder(records), digest);
+  return digest;
+}
+
+TRecordDigest TopByAmountDigest(std::span<const TSampleRecord> records) {
+  const std::vector<const TSampleRecord*> sorted = InAmountOrder(records);
+  TRecordDigest digest;
+  AddAll(std::span(sorted).first(std::min(kTopCount, sorted.size())), digest);
+  return digest;
+}
+
+TRecordDigest GroupByCategoryDigest(std::span<const TSampleRecord> records) {
+  std::vector<double> sums(kCategoryCount);
+  std::vector<std::int64_t> counts(kCategoryCount);
+  for (const TSampleRecord& record : records) {
+    sums[static_cast<std::size_t>(CategoryOf(record))] += record.amount;
+    ++counts[static_cast<std::size_t>(CategoryOf(record))];
+  }
+  TRecordDigest digest;
+  for (std::int32_t category = 0; category < kCategoryCount; ++category) {
+    const auto slot = static_cast<std::size_t>(category);
+    if (counts[slot] > 0) AddGroup(digest, category, sums[slot], counts[slot]);
+  }
+  return digest;
+}
+
+void AddGroup(TRecordDigest& digest, std::int32_t category, double amountSum, std::int64_t count) {
+  digest.Add(category, {}, std::round(amountSum), static_cast<std::int32_t>(count));
 }
 
 }  // namespace kura::bench

@@ -13,6 +13,9 @@ namespace kura::bench {
 
 inline constexpr std::size_t kNameSize = 30;
 inline constexpr std::size_t kNoteSize = 200;
+inline constexpr std::int32_t kCategoryCount = 100;
+// The records of the result of the TOP query.
+inline constexpr std::size_t kTopCount = 10;
 
 struct TSampleRecord {
   // Unique: a permutation of 1..count, so inserts hit the primary index in random order.
@@ -28,6 +31,8 @@ struct TSampleRecord {
 std::vector<TSampleRecord> MakeSampleRecords(std::size_t count);
 // The record's 200-byte note: its name repeated.
 std::string NoteOf(const TSampleRecord& record);
+// The record's category, 0 to kCategoryCount - 1: its id modulo that.
+std::int32_t CategoryOf(const TSampleRecord& record);
 // `count` keys drawn from the records' ids (repeats possible).
 std::vector<std::int32_t> MakeLookupKeys(std::span<const TSampleRecord> records, std::size_t count);
 
@@ -66,5 +71,14 @@ TRecordDigest LookupDigest(std::span<const TSampleRecord> records, std::span<con
 TRecordDigest FilterIndexedDigest(std::span<const TSampleRecord> records, const TFilterConditions& conditions);
 // The records above the amount, in insertion order.
 TRecordDigest FilterScanDigest(std::span<const TSampleRecord> records, const TFilterConditions& conditions);
+
+// Every record in amount order (no two amounts are equal), or the first kTopCount of them.
+TRecordDigest OrderByAmountDigest(std::span<const TSampleRecord> records);
+TRecordDigest TopByAmountDigest(std::span<const TSampleRecord> records);
+// One entry per category in category order, as GroupDigestEntry makes it.
+TRecordDigest GroupByCategoryDigest(std::span<const TSampleRecord> records);
+// Adds a group's row: its category, its sum of amounts rounded to a whole number (engines
+// add in different orders, which moves the last bits) and its record count.
+void AddGroup(TRecordDigest& digest, std::int32_t category, double amountSum, std::int64_t count);
 
 }  // namespace kura::bench

@@ -14,12 +14,17 @@ constexpr std::string_view kSchema =
 constexpr std::string_view kSchemaWithNote =
     "CREATE TABLE records(id INT NOT NULL PRIMARY KEY, name TEXT, amount REAL, day INTEGER, note TEXT);"
     "CREATE INDEX records_name ON records(name);";
+constexpr std::string_view kSchemaWithCategory =
+    "CREATE TABLE records(id INT NOT NULL PRIMARY KEY, name TEXT, amount REAL, day INTEGER, category INTEGER);"
+    "CREATE INDEX records_name ON records(name);";
 constexpr std::string_view kPrimaryIndex = "sqlite_autoindex_records_1";
 constexpr std::string_view kNameIndex = "records_name";
 
 constexpr std::string_view kInsert = "INSERT INTO records(id, name, amount, day) VALUES (?1, ?2, ?3, ?4)";
 constexpr std::string_view kInsertWithNote =
     "INSERT INTO records(id, name, amount, day, note) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr std::string_view kInsertWithCategory =
+    "INSERT INTO records(id, name, amount, day, category) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr std::string_view kScan = "SELECT id, name, amount, day FROM records ORDER BY name";
 constexpr std::string_view kLookup = "SELECT id, name, amount, day FROM records WHERE id = ?1";
 constexpr std::string_view kCount = "SELECT count(*) FROM records";
@@ -59,21 +64,47 @@ void AddRows(TSqliteStatement& statement, TRecordDigest& digest) {
   while (statement.Step()) AddRow(statement, digest);
 }
 
+std::string_view SchemaOf(TRecordShape shape) {
+  switch (shape) {
+    case TRecordShape::rsWithNote:
+      return kSchemaWithNote;
+    case TRecordShape::rsWithCategory:
+      return kSchemaWithCategory;
+    case TRecordShape::rsPlain:
+      break;
+  }
+  return kSchema;
+}
+
+std::string_view InsertOf(TRecordShape shape) {
+  switch (shape) {
+    case TRecordShape::rsWithNote:
+      return kInsertWithNote;
+    case TRecordShape::rsWithCategory:
+      return kInsertWithCategory;
+    case TRecordShape::rsPlain:
+      break;
+  }
+  return kInsert;
+}
+
 void SetUp(TSqliteDatabase& database, TWriteMode mode, TRecordShape shape) {
-  database.Execute(kCacheSize);
+  LimitCache(database);
   // No Kura mode forces anything to disk.
   database.Execute("PRAGMA synchronous = OFF;");
   if (mode == TWriteMode::wmExclusive) database.Execute("PRAGMA locking_mode = EXCLUSIVE;");
-  database.Execute(std::string(shape == TRecordShape::rsWithNote ? kSchemaWithNote : kSchema));
+  database.Execute(std::string(SchemaOf(shape)));
 }
 
 }  // namespace
+
+void LimitCache(TSqliteDatabase& database) { database.Execute(kCacheSize); }
 
 TSqliteWriter::TSqliteWriter(const std::string& path, TWriteMode mode, TRecordShape shape)
     : mode_(mode), shape_(shape) {
   database_.emplace(path);
   SetUp(*database_, mode, shape);
-  insert_.emplace(*database_, shape == TRecordShape::rsWithNote ? kInsertWithNote : kInsert);
+  insert_.emplace(*database_, InsertOf(shape));
 }
 
 void TSqliteWriter::Insert(std::span<const TSampleRecord> records) {
@@ -93,6 +124,7 @@ void TSqliteWriter::Insert(std::span<const TSampleRecord> records) {
       note = NoteOf(record);
       insert_->Bind(5, std::string_view(note));
     }
+    if (shape_ == TRecordShape::rsWithCategory) insert_->Bind(5, std::int64_t{CategoryOf(record)});
     insert_->Step();
     insert_->Reset();
   }
@@ -106,7 +138,7 @@ void TSqliteWriter::Close() {
 
 TSqliteReader::TSqliteReader(const std::string& path)
     : database_(path), scan_(database_, kScan), lookup_(database_, kLookup), count_(database_, kCount) {
-  database_.Execute(kCacheSize);
+  LimitCache(database_);
   RequireIndex(database_, kScan, kNameIndex);
   RequireIndex(database_, kLookup, kPrimaryIndex);
   RequireIndex(database_, kFilterByName, kNameIndex);

@@ -13,6 +13,9 @@
 // in the durability of a Kura write mode, and the reads.
 namespace kura::bench {
 
+// Gives the connection the cache memory of the comparison (kCacheBytes).
+void LimitCache(TSqliteDatabase& database);
+
 // A new database file with the empty table (with the TEXT column "note" for records with
 // notes) and its indexes, connected and set up for the mode; the insert statement is
 // prepared.

@@ -37,6 +37,9 @@ enum class TRecordShape {
   rsPlain,
   // A 200-byte text (Kura: a Memo field in the BLOB file; SQLite: a TEXT column).
   rsWithNote,
+  // The record's category (Kura: an Integer field "Category"; SQLite: an INTEGER column),
+  // in no index, for the queries that group.
+  rsWithCategory,
 };
 
 }  // namespace kura::bench

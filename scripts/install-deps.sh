@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libssl-dev libicu-dev libgumbo-dev
   qt6-base-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
+  libedit-dev
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "tools/kura/locales_command.h"
 #include "tools/kura/optimize_command.h"
 #include "tools/kura/rename_command.h"
+#include "tools/kura/sql_command.h"
 #include "tools/kura/stream_commands.h"
 #include "tools/kura/upgrade_command.h"
 #include "tools/kura/verify_commands.h"
@@ -20,10 +21,10 @@
 namespace kura::tool {
 namespace {
 
-constexpr std::array<const TCommand*, 16> kCommands = {
-    &kInfoCommand,     &kCheckCommand,  &kVerifyCommand,  &kRepairCommand, &kCreateCommand, &kLoadCommand,
-    &kDumpCommand,     &kSaveCommand,   &kRestoreCommand, &kOptimizeCommand, &kUpgradeCommand, &kEmptyCommand,
-    &kDropCommand,     &kRenameCommand, &kLocalesCommand, &kHelpCommand};
+constexpr std::array<const TCommand*, 17> kCommands = {
+    &kInfoCommand,    &kCheckCommand,    &kVerifyCommand,  &kRepairCommand, &kCreateCommand, &kLoadCommand,
+    &kDumpCommand,    &kSqlCommand,      &kSaveCommand,    &kRestoreCommand, &kOptimizeCommand, &kUpgradeCommand,
+    &kEmptyCommand,   &kDropCommand,     &kRenameCommand,  &kLocalesCommand, &kHelpCommand};
 
 }  // namespace
 

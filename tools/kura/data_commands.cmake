@@ -2,6 +2,7 @@
 # (included by this folder's CMakeLists.txt).
 target_sources(kura_tool PRIVATE
   cursor_field_values.cpp
+  cursor_text.cpp
   dump_command.cpp
   load_command.cpp
   optimize_command.cpp

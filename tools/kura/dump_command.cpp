@@ -7,12 +7,10 @@
 #include "engine/cursor/data_cursor.h"
 #include "platform/text/charset.h"
 #include "tools/kura/command_arguments.h"
-#include "tools/kura/cursor_field_values.h"
-#include "tools/kura/field_text.h"
+#include "tools/kura/cursor_text.h"
 #include "tools/kura/option_values.h"
 #include "tools/kura/password_option.h"
 #include "tools/kura/record_selection.h"
-#include "tools/kura/record_text.h"
 #include "tools/kura/tool_database.h"
 
 namespace kura::tool {
@@ -64,21 +62,13 @@ constexpr std::string_view kDumpHelp =
     "while others change the table. An unknown index gives engine error 10022, a filter\n"
     "the engine cannot read engine error 10051 with its line and column.\n";
 
-void WriteRecords(TDataCursor& cursor, std::ostream& out) {
+// The stored fields of the cursor's table (not computed ones), in field order.
+std::vector<TFieldDescriptor> StoredFields(TDataCursor& cursor) {
   std::vector<TFieldDescriptor> fields;
   for (const TFieldDescriptor& field : cursor.Fields().Fields()) {
     if (!field.computed) fields.push_back(field);
   }
-  out << FormatHeaderLine(fields) << '\n';
-  std::vector<std::uint8_t> record(cursor.RecordSize());
-  std::vector<std::string> texts(fields.size());
-  cursor.First();
-  for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0; code = cursor.Next(record)) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      texts[i] = FieldValueToText(fields[i], ReadFieldValue(cursor, fields[i], record));
-    }
-    out << JoinFields(texts) << '\n';
-  }
+  return fields;
 }
 
 int RunDump(TCommandContext& context) {
@@ -108,7 +98,7 @@ int RunDump(TCommandContext& context) {
   if (count) {
     context.out << cursor.RecordCount() << '\n';
   } else {
-    WriteRecords(cursor, context.out);
+    WriteCursorText(cursor, StoredFields(cursor), context.out);
   }
   return kExitSuccess;
 }

@@ -29,9 +29,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 }
 
 // Starts the built kura program with `arguments`, its environment extended by
-// `environment`, standard output and error going to the files named; 0 when it could not.
+// `environment`, standard output and error going to the files named, standard input coming
+// from the file `inPath` when one is named; 0 when it could not.
 pid_t SpawnKura(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                const std::string& outPath, const std::string& errPath) {
+                const std::string& outPath, const std::string& errPath, const std::string& inPath = {}) {
   std::vector<std::string> argumentTexts = {KURA_EXECUTABLE};
   argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
   // The given entries replace inherited ones of the same name.
@@ -49,6 +50,7 @@ pid_t SpawnKura(const std::vector<std::string>& arguments, const std::vector<std
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!inPath.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
@@ -65,19 +67,32 @@ int Reap(pid_t pid) {
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
 }
 
-}  // namespace
-
-TKuraRun RunKura(const std::vector<std::string>& arguments, const std::string& scratchDirectory,
-                 const std::vector<std::string>& environment) {
+// Runs it to its end, standard input from `inPath` when one is named.
+TKuraRun RunToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                  const std::string& scratchDirectory, const std::string& inPath) {
   const std::string outPath = scratchDirectory + "/kura.out";
   const std::string errPath = scratchDirectory + "/kura.err";
   TKuraRun run;
-  const pid_t pid = SpawnKura(arguments, environment, outPath, errPath);
+  const pid_t pid = SpawnKura(arguments, environment, outPath, errPath, inPath);
   if (pid == 0) return run;
   run.status = Reap(pid);
   run.out = ReadText(outPath);
   run.err = ReadText(errPath);
   return run;
+}
+
+}  // namespace
+
+TKuraRun RunKura(const std::vector<std::string>& arguments, const std::string& scratchDirectory,
+                 const std::vector<std::string>& environment) {
+  return RunToEnd(arguments, environment, scratchDirectory, {});
+}
+
+TKuraRun RunKuraWithInput(const std::vector<std::string>& arguments, const std::string& input,
+                          const std::string& scratchDirectory) {
+  const std::string inPath = scratchDirectory + "/kura.in";
+  std::ofstream(inPath, std::ios::binary) << input;
+  return RunToEnd(arguments, {}, scratchDirectory, inPath);
 }
 
 TKuraProcess::TKuraProcess(const std::vector<std::string>& arguments, const std::string& scratchDirectory)

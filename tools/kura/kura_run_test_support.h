@@ -17,6 +17,9 @@ struct TKuraRun {
 // ("NAME=VALUE" entries); output and errors pass through files in `scratchDirectory`.
 TKuraRun RunKura(const std::vector<std::string>& arguments, const std::string& scratchDirectory,
                  const std::vector<std::string>& environment = {});
+// Runs it likewise with `input` as its standard input.
+TKuraRun RunKuraWithInput(const std::vector<std::string>& arguments, const std::string& input,
+                          const std::string& scratchDirectory);
 
 // The built kura program running in the background (its output goes to files in the
 // scratch directory); killed with SIGKILL at the latest when the object goes.

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/common/kura_engine_error.h"
-#include "platform/text/charset.h"
 #include "tools/kura/command.h"
+#include "tools/kura/error_message.h"
 #include "tools/kura/help_command.h"
 
 namespace kura::tool {
@@ -34,12 +33,8 @@ int RunCommand(const TCommand& command, TCommandContext& context) {
     return command.run(context);
   } catch (const EUsageError& error) {
     return ReportUsageError(&command, error.what(), context.err);
-  } catch (const EKuraEngineError& error) {
-    // Engine texts (table names among them) are cp932.
-    context.err << platform::Cp932ToUtf8(error.what()) << '\n';
-    return kExitFailure;
   } catch (const std::exception& error) {
-    context.err << "kura: " << error.what() << '\n';
+    WriteErrorMessage(error, context.err);
     return kExitFailure;
   }
 }

@@ -11,6 +11,11 @@
 
 namespace kura::tool {
 
+// A database directory named on the command line (UTF-8), rather than a table in it.
+struct TDirectoryArgument {
+  std::string_view utf8Path;
+};
+
 // The engine with one session and the database of a table named on the command line, as an
 // application reaches a table: through the session, with the directory's lock file. Closing
 // (at destruction) closes the tables, the database and the session.
@@ -21,6 +26,9 @@ class TToolDatabase {
   // session holds `password` when one is given.
   explicit TToolDatabase(std::string_view utf8TableArgument,
                          const std::optional<std::string>& password = std::nullopt);
+  // Opens the directory itself, which also takes the session's temporary tables (query
+  // results); TableName() is empty.
+  explicit TToolDatabase(TDirectoryArgument directory);
 
   TDataEngine& Engine() noexcept { return engine_; }
   TDataDirectory& Database() const noexcept { return *database_; }
@@ -28,6 +36,9 @@ class TToolDatabase {
   const std::string& TableName() const noexcept { return tableName_; }
 
  private:
+  // Opens the cp932 directory in a new session holding `password` when one is given.
+  void Open(const std::string& directory, const std::optional<std::string>& password);
+
   TDataEngine engine_;
   TDataDirectory* database_ = nullptr;
   std::string tableName_;
