@@ -180,8 +180,17 @@ void TDataCursor::SetIndexByName(std::string_view name) {
     directory_.Engine().Errors().RaiseEngineError(kErrInvalidIndexName,
                                                   {.table = table_->TableName(), .index = std::string(name)});
   }
+  ChangeOrder(*slot);
+}
+
+void TDataCursor::SetNaturalOrder() {
+  RequireOpen();
+  ChangeOrder(kNaturalOrderSlot);
+}
+
+void TDataCursor::ChangeOrder(std::uint8_t slot) {
   Run([&] {
-    SelectIndex(*slot);
+    SelectIndex(slot);
     RebuildVisibleRecords();
     Resynchronise();
   });

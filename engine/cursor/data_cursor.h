@@ -129,6 +129,8 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   // The index of that name (any case; "" is the primary index); an unknown name raises
   // 10022. The cursor stays on its record.
   void SetIndexByName(std::string_view name);
+  // Physical order of the record slots, as OpenCursor's natural order gives.
+  void SetNaturalOrder();
   std::uint8_t IndexSlot() const noexcept { return indexSlot_; }
   // Empty for the primary index and natural order.
   const std::string& IndexName() const noexcept { return indexName_; }
@@ -400,6 +402,8 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   void RebuildVisibleRecords();
   void Resynchronise();
   void SelectIndex(std::uint8_t slot);
+  // Selects the slot's order and keeps the current record.
+  void ChangeOrder(std::uint8_t slot);
 
   // --- Landing on records (data_cursor.cpp)
 

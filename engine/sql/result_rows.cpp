@@ -45,43 +45,64 @@ void StoreFloatValue(const TFieldDescriptor& field, double value, TPendingRow& r
   StoreNodeValue(field, node, row);
 }
 
-std::vector<std::size_t> SortedOrder(const TDataCursor& result, const std::vector<TPendingRow>& rows,
-                                     std::size_t keyFields) {
-  std::vector<std::size_t> order(rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  if (keyFields == 0 || rows.size() < 2) return order;
-  const TTableIndex& index = *result.ActiveIndex();
-  const std::size_t length = index.MatchLength(keyFields);
+TRowOrder::TRowOrder(const TDataCursor& result, std::size_t keyFields, const TTableIndex* reading)
+    : index_(result.ActiveIndex()),
+      length_(keyFields == 0 || index_ == nullptr ? 0 : index_->MatchLength(keyFields)),
+      reading_(reading) {}
+
+std::vector<std::uint8_t> TRowOrder::KeyOf(const TPendingRow& row) const {
+  return length_ == 0 ? std::vector<std::uint8_t>() : index_->KeyOf(row.image);
+}
+
+int TRowOrder::Compare(const std::vector<std::uint8_t>& aKey, const TPendingRow& a,
+                       const std::vector<std::uint8_t>& bKey, const TPendingRow& b) const {
+  if (length_ > 0) {
+    if (const int order = index_->Compare(aKey, bKey, length_); order != 0) return order;
+  }
+  return reading_ == nullptr ? 0 : CompareReading(a.readingKey, b.readingKey);
+}
+
+int TRowOrder::CompareReading(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) const {
+  return reading_->Compare(a, b, reading_->KeySize());
+}
+
+void InsertRow(TDataCursor& result, TPendingRow& row, bool hashed) {
+  for (const TBlobCopy& blob : row.blobs) result.WriteBlobValue(blob.field, row.image, blob.bytes);
+  result.InsertRecord(row.image, {.reposition = false, .keepAutoInc = true, .skipUniqueCheck = true, .computeHash = hashed});
+}
+
+std::vector<std::size_t> SortedPositions(const std::vector<TPendingRow>& rows, const TRowOrder& order) {
+  std::vector<std::size_t> positions(rows.size());
+  for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+  if (!order.HasKeys() || rows.size() < 2) return positions;
   std::vector<std::vector<std::uint8_t>> keys;
   keys.reserve(rows.size());
-  for (const TPendingRow& row : rows) keys.push_back(index.KeyOf(row.image));
-  std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return index.Compare(keys[a], keys[b], length) < 0; });
-  return order;
+  for (const TPendingRow& row : rows) keys.push_back(order.KeyOf(row));
+  std::ranges::stable_sort(positions, [&](std::size_t a, std::size_t b) {
+    return order.Compare(keys[a], rows[a], keys[b], rows[b]) < 0;
+  });
+  return positions;
 }
 
-void InsertRow(TDataCursor& result, TPendingRow& row) {
-  for (const TBlobCopy& blob : row.blobs) result.WriteBlobValue(blob.field, row.image, blob.bytes);
-  result.InsertRecord(row.image, {.reposition = false, .keepAutoInc = true});
-}
-
-void InsertSorted(TDataCursor& result, std::vector<TPendingRow>& rows, std::size_t keyFields) {
-  for (const std::size_t index : SortedOrder(result, rows, keyFields)) InsertRow(result, rows[index]);
+void InsertSorted(TDataCursor& result, std::vector<TPendingRow>& rows, const TRowOrder& order, bool hashed) {
+  // Sorted in memory so that the rows reach the primary index in its order.
+  for (const std::size_t position : SortedPositions(rows, order)) InsertRow(result, rows[position], hashed);
   rows.clear();
 }
 
-TBestRows::TBestRows(const TDataCursor& result, std::int32_t limit, std::size_t keyFields)
-    : index_(result.ActiveIndex()),
-      limit_(limit < 0 ? 0 : static_cast<std::size_t>(limit)),
-      length_(index_ == nullptr ? 0 : index_->MatchLength(keyFields)) {}
+TBestRows::TBestRows(const TRowOrder& order, std::int32_t limit)
+    : order_(order), limit_(limit < 0 ? 0 : static_cast<std::size_t>(limit)) {}
 
 void TBestRows::Offer(TPendingRow row) {
   if (limit_ == 0) return;
-  std::vector<std::uint8_t> key = index_->KeyOf(row.image);
-  const auto less = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    return index_->Compare(a, b, length_) < 0;
+  std::vector<std::uint8_t> key = order_.KeyOf(row);
+  const auto before = [&](const std::vector<std::uint8_t>& aKey, const TPendingRow& a,
+                          const std::vector<std::uint8_t>& bKey, const TPendingRow& b) {
+    return order_.Compare(aKey, a, bKey, b) < 0;
   };
-  if (kept_.size() == limit_ && !less(key, kept_.back().first)) return;
-  const auto place = std::ranges::upper_bound(kept_, key, less, [](const auto& entry) -> const auto& { return entry.first; });
+  if (kept_.size() == limit_ && !before(key, row, kept_.back().first, kept_.back().second)) return;
+  const auto place = std::ranges::partition_point(
+      kept_, [&](const auto& entry) { return !before(key, row, entry.first, entry.second); });
   kept_.emplace(place, std::move(key), std::move(row));
   if (kept_.size() > limit_) kept_.pop_back();
 }

@@ -8,7 +8,7 @@
 
 namespace kura {
 
-void TSelectQuery::FinishGroups(TDataCursor& result, std::vector<TGroupRow>& groups) {
+void TSelectQuery::FinishGroups(TDataCursor& result, std::vector<TGroupRow>& groups, const TTableIndex* reading) {
   std::vector<TPendingRow> rows;
   rows.reserve(groups.size());
   TExpToken finished;
@@ -46,7 +46,7 @@ void TSelectQuery::FinishGroups(TDataCursor& result, std::vector<TGroupRow>& gro
   groups.clear();
   for (const auto& source : sources_) source->isNull = false;
 
-  const std::vector<std::size_t> order = SortedOrder(result, rows, Shape().primaryKey.size());
+  const std::vector<std::size_t> order = SortedPositions(rows, TRowOrder(result, Shape().primaryKey.size(), reading));
   // Running sums add up the rows before each one, in result order.
   for (const TColumnPlan& column : columns_) {
     if (column.aggregate < 0 || aggregates_[column.aggregate].kind != TAggregateKind::akRunSum) continue;
@@ -63,7 +63,7 @@ void TSelectQuery::FinishGroups(TDataCursor& result, std::vector<TGroupRow>& gro
     }
   }
   for (const std::size_t index : order) {
-    if (PassesHaving(rows[index])) InsertRow(result, rows[index]);
+    if (PassesHaving(rows[index])) InsertRow(result, rows[index], HashesRows());
   }
 }
 

@@ -129,12 +129,16 @@ class TSelectQuery {
   TDataDirectory& ResultDirectory() const;
   void ProduceRows(TDataCursor& result);
   bool ProduceFastAggregate(TDataCursor& result);
+  // Whether rows must carry their record hash: a "Distinct" index reads it, or the table is kept.
+  bool HashesRows() const;
+  // Whether the driver is read in physical order, its rows sorted into its own order after.
+  bool ReadsPhysically(bool stopsEarly, bool keepsBest);
   bool ReportProgress(std::int64_t done, std::int64_t total, std::int32_t& reported);
   void BuildRow(TPendingRow& row);
   std::vector<TResultColumn> PublishedColumns() const;
 
   // --- Finishing (select_finish.cpp)
-  void FinishGroups(TDataCursor& result, std::vector<TGroupRow>& groups);
+  void FinishGroups(TDataCursor& result, std::vector<TGroupRow>& groups, const TTableIndex* reading);
   bool PassesHaving(const TPendingRow& row);
   void TrimToTop(TDataCursor& result);
 

@@ -91,6 +91,25 @@ TEST_F(SelectTest, ResultsMatchHandCheckedRows) {
   }
 }
 
+TEST_F(SelectTest, TiesFollowTheSourcesPrimaryIndexWhateverTheRecordsPlaces) {
+  // Written in an order unlike the primary index on Id.
+  MakeTable("p", {"Id:Integer", "Cat:Integer", "Name:String:8"}, {}, {1});
+  Insert("p", {{std::int64_t{3}, std::int64_t{1}, std::string("three")},
+               {std::int64_t{1}, std::int64_t{1}, std::string("one")},
+               {std::int64_t{4}, std::int64_t{0}, std::string("four")},
+               {std::int64_t{2}, std::int64_t{1}, std::string("two")}});
+  const std::vector<TResultCase> cases = {
+      {"SELECT Name FROM p", {"one", "two", "three", "four"}},
+      {"SELECT Name, Cat FROM p ORDER BY Cat DESC", {"one|1", "two|1", "three|1", "four|0"}},
+      {"SELECT Cat, Name, COUNT(*) FROM p GROUP BY Cat", {"0|four|1", "1|one|3"}},
+      {"SELECT DISTINCT Cat FROM p", {"1", "0"}},
+      {"SELECT Name, Cat FROM p ORDER BY Cat DESC TOP 2", {"one|1", "two|1"}},
+  };
+  for (const TResultCase& test : cases) {
+    EXPECT_THAT(Lines(Query(test.statement)), ElementsAreArray(test.lines)) << test.statement;
+  }
+}
+
 TEST_F(SelectTest, ResultColumnsAreNamedByTheRules) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"SELECT * FROM t", {"Name", "Grp", "Val", "Score"}},

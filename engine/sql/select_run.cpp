@@ -63,9 +63,10 @@ bool TSelectQuery::Contains(const TExpToken& value) {
 
 void TSelectQuery::ResetSource() {
   for (const auto& source : sources_) {
-    const TIndexFile& file = source->cursor->Table().IndexFile();
-    const std::string name = orderIndex_ ? file.Descriptor(*orderIndex_).name : std::string();
-    if (source->cursor->IndexName() != name) source->cursor->SetIndexByName(name);
+    const std::uint8_t slot = orderIndex_.value_or(kPrimaryIndexSlot);
+    if (source->cursor->IndexSlot() != slot) {
+      source->cursor->SetIndexByName(source->cursor->Table().IndexFile().Descriptor(slot).name);
+    }
   }
   FilterSources();
   const std::vector<std::size_t> declared = order_;
@@ -138,7 +139,7 @@ TQueryResult TSelectQuery::RunCanned() {
   if (query_.identityQuery) {
     TPendingRow row{.image = std::vector<std::uint8_t>(result->RecordSize(), 0)};
     StoreIntegerValue(resultFields_->Field(1), statement_.Directory().Session().LastAutoIncValue(), row);
-    InsertRow(*result, row);
+    InsertRow(*result, row, HashesRows());
   } else {
     ResetSource();
     ProduceRows(*result);
@@ -212,7 +213,7 @@ bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
     const std::int32_t maxRows = statement_.MaxRowCount();
     const std::int32_t count = source.RecordCount();
     StoreIntegerValue(field, maxRows >= 0 ? std::min(count, maxRows) : count, row);
-    InsertRow(result, row);
+    InsertRow(result, row, HashesRows());
     return true;
   }
   if (term.kind != TAggregateKind::akMin && term.kind != TAggregateKind::akMax) return false;
@@ -241,10 +242,21 @@ bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
     TExpToken out;
     FinishAggregate(term, accumulator, out);
     StoreNodeValue(field, out, row);
-    InsertRow(result, row);
+    InsertRow(result, row, HashesRows());
     return true;
   }
   return false;
+}
+
+bool TSelectQuery::HashesRows() const { return distinct_ || !query_.intoTable.empty(); }
+
+bool TSelectQuery::ReadsPhysically(bool stopsEarly, bool keepsBest) {
+  // The rows must all wait in memory to be sorted, with their places in the source's own
+  // order breaking ties; groups always do.
+  if (live_ || orderIndex_ || stopsEarly || statement_.MaxRowCount() >= 0 || hasBlobColumns_) return false;
+  if (grouped_) return true;
+  if (sources_.size() > 1 || (distinct_ && keepsBest)) return false;
+  return static_cast<std::size_t>(sources_.front()->cursor->RecordCount()) * resultFields_->RecordSize() <= kRowBatchBytes;
 }
 
 void TSelectQuery::ProduceRows(TDataCursor& result) {
@@ -254,6 +266,15 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
   const bool ordersLater = !orderColumns_.empty() && !orderIndex_.has_value();
   const bool topStopsScan = query_.top >= 0 && members_.empty() && !query_.having && !grouped_ && !distinct_ && !ordersLater;
   const bool keepBest = query_.top >= 0 && members_.empty() && !grouped_ && ordersLater;
+  const bool hashed = HashesRows();
+
+  // Reading the driver in physical order spares random reads through its primary index.
+  TSource& driver = *sources_[order_.front()];
+  std::unique_ptr<TTableIndex> reading;
+  if (ReadsPhysically(topStopsScan, keepBest)) {
+    driver.cursor->SetNaturalOrder();
+    reading = std::make_unique<TTableIndex>(driver.cursor->Table(), driver.cursor->Fields(), kPrimaryIndexSlot);
+  }
 
   // Groups are found through the keys of the "GroupBy" index.
   if (grouped_ && !singleGroup_) result.SetIndexByName(kGroupByIndexName);
@@ -265,18 +286,24 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
   std::map<std::vector<std::uint8_t>, std::size_t, decltype(groupLess)> groupOf(groupLess);
   std::vector<TGroupRow> groups(singleGroup_ ? 1 : 0);
 
+  const TRowOrder rowOrder(result, keyFields, reading.get());
   std::vector<TPendingRow> pending;
   std::size_t pendingBytes = 0;
-  std::set<TMd5Digest> seen;
+  std::map<TMd5Digest, std::size_t> seen;
   std::optional<TBestRows> best;
-  if (keepBest) best.emplace(result, query_.top, keyFields);
+  if (keepBest) best.emplace(rowOrder, query_.top);
 
   std::int64_t taken = 0;
   const auto takeCandidate = [&] {
     if ((maxRows >= 0 && taken >= maxRows) || (topStopsScan && taken >= query_.top)) return false;
     ++taken;
     TPendingRow row;
-    if (!singleGroup_ || groups[0].accumulators.empty()) BuildRow(row);
+    if (reading) row.readingKey = reading->KeyOf(driver.record);
+    // An earlier record in the source's order replaces the row a group took so far.
+    const auto earlier = [&](const TPendingRow& kept) {
+      return reading && rowOrder.CompareReading(row.readingKey, kept.readingKey) < 0;
+    };
+    if (!singleGroup_ || groups[0].accumulators.empty() || earlier(groups[0].row)) BuildRow(row);
     if (grouped_) {
       std::size_t index = 0;
       if (!singleGroup_) {
@@ -285,9 +312,11 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
         if (added) groups.emplace_back();
       }
       TGroupRow& group = groups[index];
-      if (group.accumulators.empty()) {
+      const bool first = group.accumulators.empty();
+      if (first || earlier(group.row)) {
         group.row = std::move(row);
         group.accumulators.resize(aggregates_.size());
+        group.sources.clear();
         if (hasAggregateExpressions_) {
           for (const auto& source : sources_) group.sources.push_back(source->isNull ? std::vector<std::uint8_t>() : source->record);
         }
@@ -296,28 +325,36 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
         evaluator_->Evaluate(*aggregates_[i].call);
         Accumulate(aggregates_[i], group.accumulators[i], evaluator_->Locale());
       }
-    } else if (!distinct_ || seen.insert(ComputeRecordHash(row.image, resultFields_->Fields())).second) {
-      if (keepBest) {
-        best->Offer(std::move(row));
-      } else if (hasBlobColumns_) {
-        InsertRow(result, row);
-      } else {
-        pendingBytes += row.image.size();
-        pending.push_back(std::move(row));
-        if (pendingBytes >= kRowBatchBytes) {
-          InsertSorted(result, pending, keyFields);
-          pendingBytes = 0;
-        }
+      return true;
+    }
+    if (distinct_) {
+      const auto [found, added] = seen.try_emplace(ComputeRecordHash(row.image, resultFields_->Fields()), pending.size());
+      if (!added) {
+        // Equal rows: the one first in the source's order keeps its place.
+        if (reading && earlier(pending[found->second])) pending[found->second].readingKey = std::move(row.readingKey);
+        return true;
+      }
+    }
+    if (keepBest) {
+      best->Offer(std::move(row));
+    } else if (hasBlobColumns_) {
+      InsertRow(result, row, hashed);
+    } else {
+      pendingBytes += row.image.size();
+      pending.push_back(std::move(row));
+      if (pendingBytes >= kRowBatchBytes && !reading) {
+        InsertSorted(result, pending, rowOrder, hashed);
+        pendingBytes = 0;
       }
     }
     return true;
   };
   EnumerateCandidates(takeCandidate);
   if (keepBest) pending = best->Take();
-  InsertSorted(result, pending, keyFields);
+  InsertSorted(result, pending, rowOrder, hashed);
   // Rows are written in the order of the primary index.
   if (groupIndex != nullptr) result.SetIndexByName("");
-  if (grouped_) FinishGroups(result, groups);
+  if (grouped_) FinishGroups(result, groups, reading.get());
 }
 
 }  // namespace kura

@@ -89,7 +89,7 @@ void TSelectQuery::MergeMember(TDataCursor& result, TSelectQuery& member) {
         if (first != last) break;
         [[fallthrough]];
       case TSetOperation::soUnionAll:
-        InsertRow(result, row);
+        InsertRow(result, row, HashesRows());
         if (operation == TSetOperation::soUnion) rows.emplace(digest, TBookmark{});
         break;
       case TSetOperation::soIntersect:

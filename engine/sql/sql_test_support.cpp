@@ -48,7 +48,8 @@ TFieldDescriptor ColumnOf(const TColumnSpec& spec, std::uint16_t number) {
 }  // namespace
 
 void SqlTest::MakeTable(const std::string& name, const std::vector<TColumnSpec>& columns,
-                        const std::vector<std::pair<std::string, std::vector<std::uint16_t>>>& indexes) {
+                        const std::vector<std::pair<std::string, std::vector<std::uint16_t>>>& indexes,
+                        const std::vector<std::uint16_t>& primary) {
   TTableDefinition definition;
   definition.parameters.indexPageSize = 4096;
   definition.parameters.blobBlockSize = 512;
@@ -57,11 +58,17 @@ void SqlTest::MakeTable(const std::string& name, const std::vector<TColumnSpec>&
   }
   std::vector<TFieldDescriptor> laidOut = definition.parameters.fields;
   LayoutRecord(laidOut);
-  for (const auto& [indexName, numbers] : indexes) {
+  const auto keyFields = [](const std::vector<std::uint16_t>& numbers) {
     std::vector<TIndexField> fields;
     for (const std::uint16_t number : numbers) fields.push_back({static_cast<std::int16_t>(number), false});
+    return fields;
+  };
+  for (const auto& [indexName, numbers] : indexes) {
     definition.secondaryIndexes.push_back(
-        MakeIndexDescriptor(indexName, fields, false, false, TIndexCompression::icNone, laidOut));
+        MakeIndexDescriptor(indexName, keyFields(numbers), false, false, TIndexCompression::icNone, laidOut));
+  }
+  if (!primary.empty()) {
+    definition.primaryIndex = MakeIndexDescriptor("", keyFields(primary), true, false, TIndexCompression::icNone, laidOut);
   }
   database_.CloseTable(database_.CreateTable(name, definition));
 }

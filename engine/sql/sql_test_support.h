@@ -23,10 +23,11 @@ using TColumnSpec = std::string;
 // Statements run against tables made in a fresh directory.
 class SqlTest : public table_test::TablesTest {
  protected:
-  // Creates a table with these columns (default primary index) and secondary indexes,
-  // each given as its name and the column numbers it covers.
+  // Creates a table with these columns, secondary indexes (each given as its name and the
+  // column numbers it covers) and a unique primary index on `primary` (RecordID if none).
   void MakeTable(const std::string& name, const std::vector<TColumnSpec>& columns,
-                 const std::vector<std::pair<std::string, std::vector<std::uint16_t>>>& indexes = {});
+                 const std::vector<std::pair<std::string, std::vector<std::uint16_t>>>& indexes = {},
+                 const std::vector<std::uint16_t>& primary = {});
   // Appends rows of values in column order.
   void Insert(const std::string& table, const std::vector<std::vector<TFieldValue>>& rows);
 
