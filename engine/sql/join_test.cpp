@@ -148,6 +148,92 @@ TEST_P(JoinTest, PreparedJoinRunsAgainWithNewParameters) {
   EXPECT_EQ(run(0), 0);
 }
 
+TEST_P(JoinTest, JoinErrorsNameTheStatementAndPosition) {
+  const std::string in = " in SELECT SQL statement @1:";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SELECT z.* FROM a, b", "11949 Expected column name but instead found z.*" + in + "8"},
+      {"SELECT a.* AS x FROM a, b", "11949 Invalid use of column correlation name x" + in + "15"},
+      {"SELECT a.Name FROM a JOIN b ON a.Id = z.Id", "11949 Expected column name but instead found z.Id" + in + "39"},
+      {"SELECT a.Name FROM a, b WHERE a.Id = b.Nope", "11949 Expected column name but instead found b.Nope" + in + "38"},
+      {"SELECT * FROM a, b ORDER BY c.Id", "11949 Expected column name but instead found c.Id" + in + "29"},
+      {"SELECT * FROM a JOIN b ON a.Name", "11949 filter expression must be a boolean expression" + in + "27"},
+      {"SELECT * FROM a, b a", "11949 Duplicate table or table correlation name a" + in + "18"},
+  };
+  for (const auto& [statement, message] : cases) EXPECT_EQ(ErrorOf(statement), message) << statement;
+}
+
+// --- Reproductions of faults found by the tests above: each fails until its fault is mended.
+
+// The rows a statement gives when a plan is asked for, as "a|b" lines.
+std::vector<std::string> LinesWithPlan(TDataDirectory& database, const std::string& text) {
+  TQueryStatement statement(database);
+  statement.Prepare(text);
+  const TQueryResult result = statement.Execute(nullptr, true);
+  TDataCursor& cursor = *result.Cursor();
+  std::vector<std::string> lines;
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  cursor.First();
+  for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0; code = cursor.Next(record)) {
+    std::string line;
+    for (const TResultColumn& column : result.Columns()) {
+      line += (line.empty() ? "" : "|") + ValueText(cursor.Fields().GetField(column.cursorField, record));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// SELECT * FROM a, c must give a's rows in the outer loop; the cost ordering lets the
+// smaller table c drive the cartesian product instead.
+TEST_P(JoinTest, CartesianProductKeepsTheFirstTableOutermostReproduction) {
+  EXPECT_THAT(Lines(Query("SELECT a.Name, c.Z FROM a, c")),
+              ElementsAre("one|c100", "one|c300", "one|c999", "two|c100", "two|c300", "two|c999", "three|c100",
+                          "three|c300", "three|c999", "four|c100", "four|c300", "four|c999"));
+}
+
+// IS NULL and IS NOT NULL are comparisons with a NULL constant: in the ON condition of an
+// outer join the NULL rule of links rejects them for every row, so nothing ever joins.
+// The plan also shows them as "IS" and "IS NOT" (the NULL operand has no source span).
+TEST_P(JoinTest, IsNullInTheOnConditionOfAnOuterJoinReproduction) {
+  EXPECT_THAT(Lines(Query("SELECT a.Name, b.Y FROM a LEFT JOIN b ON a.Id = b.Id AND b.Note IS NOT NULL")),
+              UnorderedElementsAreArray({"one|100", "one|101", "two|NULL", "three|NULL", "four|NULL"}));
+  EXPECT_THAT(Lines(Query("SELECT a.Name, b.Y FROM a LEFT JOIN b ON a.Id = b.Id AND b.Note IS NULL")),
+              UnorderedElementsAreArray({"one|NULL", "two|NULL", "three|300", "four|NULL"}));
+  EXPECT_THAT(Lines(Query("SELECT a.Name, c.Z FROM a LEFT JOIN c ON a.X IS NULL")),
+              UnorderedElementsAreArray({"one|NULL", "two|NULL", "three|c100", "three|c300", "three|c999", "four|NULL"}));
+  TQueryStatement statement(database_);
+  statement.Prepare("SELECT * FROM a LEFT JOIN b ON a.Id = b.Id AND b.Note IS NOT NULL WHERE a.X IS NULL");
+  statement.Execute(nullptr, true);
+  EXPECT_THAT(statement.PlanText(), HasSubstr("\r\na.Id = b.Id AND b.Note IS NOT NULL\r\n"));
+  EXPECT_THAT(statement.PlanText(), HasSubstr("\r\na.X IS NULL\r\n"));
+}
+
+// An inner join condition on a table that an earlier LEFT JOIN made outer becomes a scan
+// condition, where = holds for two NULLs: the NULL row of b joins a2's row with a NULL Id.
+TEST_P(JoinTest, NullKeysJoinAfterAnOuterJoinReproduction) {
+  EXPECT_THAT(Lines(Query("SELECT a.Name, b.Y, a2.Name FROM a LEFT JOIN b ON a.Id = b.Id JOIN a a2 ON b.Id = a2.Id")),
+              UnorderedElementsAreArray({"one|100|one", "one|101|one", "three|300|three"}));
+}
+
+// (a JOIN b) RIGHT JOIN c keeps every row of c, with a and b NULL where no joined pair
+// matches; moving c in front of b alone leaves a cartesian with c and the a-b link a scan
+// condition, which keeps a's row with a NULL Id for c999 and would drop c999 otherwise.
+TEST_P(JoinTest, RightOuterJoinAfterAnotherJoinReproduction) {
+  EXPECT_THAT(Lines(Query("SELECT a.Name, b.Y, c.Z FROM a JOIN b ON a.Id = b.Id RIGHT JOIN c ON b.Y = c.Id")),
+              UnorderedElementsAreArray({"one|100|c100", "three|300|c300", "NULL|NULL|c999"}));
+}
+
+// d (two rows, read as 3 then 1) drives the join after the cost ordering. Its rows must
+// come in its reading order, with or without a plan; without a plan they come in the order
+// of its index DId instead, with a plan in reading order.
+TEST_P(JoinTest, PlanLeavesTheRowsAsTheyAreReproduction) {
+  MakeTable("d", {"Id:Integer"}, {{"DId", {1}}});
+  Insert("d", {{I(3)}, {I(1)}});
+  const std::string text = "SELECT d.Id, b.Y FROM b, d WHERE b.Id = d.Id";
+  EXPECT_THAT(Lines(Query(text)), ElementsAre("3|300", "1|100", "1|101"));
+  EXPECT_THAT(LinesWithPlan(database_, text), ElementsAre("3|300", "1|100", "1|101"));
+}
+
 // The plan's lines as PlanText writes them: wrapped at 80 characters, joined by CR LF.
 std::string PlanBlock(const std::vector<std::string>& lines) {
   std::string block;
