@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/join_workload.h"
 #include "bench/kura_queries.h"
 #include "bench/kura_records.h"
 #include "bench/ratio_reporter.h"
@@ -44,7 +45,8 @@ struct TWorkload {
         filterScanDigest(FilterScanDigest(records, filterConditions)),
         orderByAmountDigest(OrderByAmountDigest(records)),
         topByAmountDigest(TopByAmountDigest(records)),
-        groupByCategoryDigest(GroupByCategoryDigest(records)) {}
+        groupByCategoryDigest(GroupByCategoryDigest(records)),
+        joinDigest(JoinDigest(records, MakeSampleGroups())) {}
 
   std::vector<TSampleRecord> records;
   std::vector<std::int32_t> lookupKeys;
@@ -56,6 +58,7 @@ struct TWorkload {
   TRecordDigest orderByAmountDigest;
   TRecordDigest topByAmountDigest;
   TRecordDigest groupByCategoryDigest;
+  TJoinDigest joinDigest;
 };
 
 // A workload made when a benchmark first needs it, so that a filtered run makes only
@@ -196,6 +199,26 @@ class TEngineBenchmarks {
         &TWorkload::groupByCategoryDigest, "the grouping query returned other sums or counts");
   }
 
+  void JoinIndexed(benchmark::State& state) {
+    Guarded(state, [&] {
+      TQueries& queries = Queries();
+      TJoinDigest digest;
+      for (auto _ : state) digest = queries.JoinIndexed();
+      Expect(digest.SameRows(workload_.Get().joinDigest), "the join returned other rows than match");
+      PerRecord(state, digest.Count());
+    });
+  }
+
+  void JoinOrderByLabel(benchmark::State& state) {
+    Guarded(state, [&] {
+      TQueries& queries = Queries();
+      TJoinDigest digest;
+      for (auto _ : state) digest = queries.JoinOrderByLabel();
+      Expect(digest.SameOrderedRows(workload_.Get().joinDigest), "the ordered join returned other rows or order");
+      PerRecord(state, digest.Count());
+    });
+  }
+
   void Count(benchmark::State& state) {
     Guarded(state, [&] {
       auto& reader = Reader();
@@ -305,6 +328,8 @@ class TComparison {
     RegisterBoth(main, "group_by", [](auto& engine, benchmark::State& state) { engine.GroupByCategory(state); });
     RegisterBoth(main, "top_" + std::to_string(kTopCount),
                  [](auto& engine, benchmark::State& state) { engine.TopByAmount(state); });
+    RegisterBoth(main, "join_indexed", [](auto& engine, benchmark::State& state) { engine.JoinIndexed(state); });
+    RegisterBoth(main, "join_order_by", [](auto& engine, benchmark::State& state) { engine.JoinOrderByLabel(state); });
     // How the time per record grows with the table: one insert of each size, and lookups.
     for (const std::size_t count : kScaleCounts) {
       TEnginePair& pair = Pair(count);

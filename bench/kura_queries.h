@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bench/join_workload.h"
 #include "bench/kura_records.h"
 #include "bench/sample_records.h"
 #include "engine/storage/tables/data_engine.h"
@@ -10,8 +11,8 @@
 // layer and its whole result read, values taken out.
 namespace kura::bench {
 
-// Queries of a filled table with categories; the session keeps its result tables in the
-// table's directory.
+// Queries of a filled table with categories and of the table "Groups" (made here, keyed by
+// Code); the session keeps its result tables in the table's directory.
 class TKuraQueries {
  public:
   TKuraQueries(TDataEngine& engine, const std::string& directory);
@@ -22,6 +23,10 @@ class TKuraQueries {
   TRecordDigest TopByAmount();
   // Per category: the sum of the amounts and the record count.
   TRecordDigest GroupByCategory();
+  // The records of the groups of weight kJoinWeight with their group's label: as the join
+  // gives them, and ordered by the label.
+  TJoinDigest JoinIndexed();
+  TJoinDigest JoinOrderByLabel();
 
  private:
   TKuraSession session_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bench/join_workload.h"
 #include "bench/sample_records.h"
 #include "bench/sqlite_database.h"
 
@@ -9,7 +10,7 @@
 // with every value taken out, and finalized.
 namespace kura::bench {
 
-// Queries of a filled database with categories.
+// Queries of a filled database with categories and of the table "groups" (made here).
 class TSqliteQueries {
  public:
   explicit TSqliteQueries(const std::string& path);
@@ -20,6 +21,10 @@ class TSqliteQueries {
   TRecordDigest TopByAmount();
   // Per category: the sum of the amounts and the row count.
   TRecordDigest GroupByCategory();
+  // The records of the groups of weight kJoinWeight with their group's label: as the join
+  // gives them, and ordered by the label.
+  TJoinDigest JoinIndexed();
+  TJoinDigest JoinOrderByLabel();
 
  private:
   TSqliteDatabase database_;
