@@ -28,6 +28,8 @@ std::unique_ptr<TExpToken> TExpressionParser::NewNode(TNodeKind kind, TExpOperat
   node->ownerQuery = currentQuery_;
   node->line = tokenLine_;
   node->column = tokenColumn_;
+  node->sourceStart = tokenStart_;
+  node->sourceEnd = tokenEnd_;
   return node;
 }
 

@@ -55,6 +55,14 @@ void TSelectQuery::DecomposeConditions() {
     // moves in front of the table written before it.
     const std::size_t right = join.table;
     const std::size_t left = right - 1;
+    // The left-hand side must be one table: a joined pair cannot be made the outer side.
+    const bool leftIsJoined =
+        std::ranges::any_of(query_.joins, [&](const TJoinExpression& other) { return other.table == left; });
+    if (join.kind == TJoinKind::jkRightOuter && leftIsJoined) {
+      const TSourceTable& table = query_.sourceTables[right];
+      RaiseAt("A RIGHT OUTER JOIN must join a single table on its left; write it as a LEFT OUTER JOIN", table.line,
+              table.column);
+    }
     const std::size_t outer = join.kind == TJoinKind::jkLeftOuter ? right : left;
     const std::size_t preserved = join.kind == TJoinKind::jkLeftOuter ? left : right;
     if (join.kind == TJoinKind::jkRightOuter) {

@@ -109,9 +109,28 @@ double TSelectQuery::PlanCost(const std::vector<std::size_t>& order) const {
   return cost;
 }
 
+bool TSelectQuery::AllTablesLinked() const {
+  // Tables joined by their conditions, grown from the first one.
+  std::vector<bool> reached(sources_.size(), false);
+  reached[0] = true;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const TPairCondition& pair : pairConditions_) {
+      if (reached[pair.first] != reached[pair.second]) {
+        reached[pair.first] = reached[pair.second] = true;
+        grew = true;
+      }
+    }
+  }
+  return std::ranges::all_of(reached, [](bool r) { return r; });
+}
+
 void TSelectQuery::OrderSources() {
+  // Outer joins keep their order, and so does a cartesian product: its rows come with the
+  // first table outermost.
   const bool outerJoins = std::ranges::any_of(sources_, [](const auto& s) { return s->preservedBy.has_value(); });
-  if (!query_.noJoinOptimize && !outerJoins && sources_.size() > 1 && sources_.size() <= kMostTablesReordered) {
+  if (!query_.noJoinOptimize && !outerJoins && sources_.size() > 1 && sources_.size() <= kMostTablesReordered &&
+      AllTablesLinked()) {
     std::vector<std::size_t> candidate(sources_.size());
     for (std::size_t i = 0; i < candidate.size(); ++i) candidate[i] = i;
     std::vector<std::size_t> best = order_;
@@ -126,6 +145,15 @@ void TSelectQuery::OrderSources() {
     order_ = best;
   }
   LinkSources();
+  // The driver reads in the order the query asked for; driven tables through their ranges.
+  for (std::size_t level = 0; level < order_.size(); ++level) {
+    TSource& source = *sources_[order_[level]];
+    const std::uint8_t slot =
+        level == 0 ? orderIndex_.value_or(kPrimaryIndexSlot) : source.rangeIndex.value_or(kPrimaryIndexSlot);
+    if (source.cursor->IndexSlot() != slot) {
+      source.cursor->SetIndexByName(source.cursor->Table().IndexFile().Descriptor(slot).name);
+    }
+  }
 }
 
 void TSelectQuery::LinkSources() {
@@ -160,8 +188,6 @@ void TSelectQuery::LinkSources() {
       if (const auto slot = RangeIndexFor(source, *condition, &value)) {
         source.rangeIndex = slot;
         source.rangeValue = value;
-        const std::string& name = source.cursor->Table().IndexFile().Descriptor(*slot).name;
-        if (source.cursor->IndexName() != name) source.cursor->SetIndexByName(name);
         break;
       }
     }
@@ -170,8 +196,10 @@ void TSelectQuery::LinkSources() {
 
 bool TSelectQuery::LinkHolds(TExpToken& condition) {
   if (!evaluator_->IsTrue(condition)) return false;
-  // Rows whose compared column is NULL never join, as SQL users expect.
-  return !(IsComparisonNode(condition) && (condition.left->isNull || condition.right->isNull));
+  // A column compared with another column never matches when either is NULL, as SQL users
+  // expect of joins (IS NULL and comparisons with constants keep the usual rules).
+  const bool columns = IsComparisonNode(condition) && IsSourceColumn(*condition.left) && IsSourceColumn(*condition.right);
+  return !(columns && (condition.left->isNull || condition.right->isNull));
 }
 
 bool TSelectQuery::PositionDriven(TSource& source) {
@@ -201,7 +229,7 @@ bool TSelectQuery::EnumerateCandidates(const std::function<bool()>& visit) {
 bool TSelectQuery::Walk(std::size_t level, TWalk& walk) {
   if (level == order_.size()) {
     for (TExpToken* condition : scanConditions_) {
-      if (!evaluator_->IsTrue(*condition)) return true;
+      if (!LinkHolds(*condition)) return true;
     }
     return walk.visit();
   }

@@ -110,8 +110,10 @@ class TSelectQuery {
   // links each to the tables before it.
   void OrderSources();
   double PlanCost(const std::vector<std::size_t>& order) const;
+  bool AllTablesLinked() const;
   std::optional<std::uint8_t> RangeIndexFor(const TSource& source, const TExpToken& condition,
                                             const TExpToken** value) const;
+  // Sets the links of the tables in `order_` (no cursor changes).
   void LinkSources();
   // Calls `visit` for every candidate row (the sources' records current) in the driver's
   // order until it answers false; false when progress asked to abort.

@@ -62,12 +62,6 @@ bool TSelectQuery::Contains(const TExpToken& value) {
 }
 
 void TSelectQuery::ResetSource() {
-  for (const auto& source : sources_) {
-    const std::uint8_t slot = orderIndex_.value_or(kPrimaryIndexSlot);
-    if (source->cursor->IndexSlot() != slot) {
-      source->cursor->SetIndexByName(source->cursor->Table().IndexFile().Descriptor(slot).name);
-    }
-  }
   FilterSources();
   const std::vector<std::size_t> declared = order_;
   OrderSources();
