@@ -45,6 +45,7 @@ void TKuraDataSet::InternalOpen() {
     CreateFieldsFromDefs();
     ApplyDisplayLabels();
     oldValues_.assign(recordSize_, 0);
+    ClearKeyBuffers();
     AfterCursorOpen();
     if (filtered_) ReplaceFilter();
   } catch (...) {
@@ -56,6 +57,7 @@ void TKuraDataSet::InternalOpen() {
 void TKuraDataSet::InternalClose() {
   cursorFilter_ = nullptr;
   oldValues_.clear();
+  for (TKeyBuffer& buffer : keyBuffers_) buffer.Clear(0);
   DestroyCursor();
 }
 
@@ -194,6 +196,8 @@ std::span<std::uint8_t> TKuraDataSet::GetActiveRecBuf() {
   switch (State()) {
     case TDataSetState::dsOldValue:
       return oldValues_;
+    case TDataSetState::dsSetKey:
+      return KeyBuffer(keyIndex_).image;
     case TDataSetState::dsCalcFields:
     case TDataSetState::dsCurValue:
     case TDataSetState::dsInactive:
@@ -224,7 +228,11 @@ void TKuraDataSet::SetFieldData(platform::TField& field, const TVariant& value) 
       state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue) {
     platform::RaiseDatabaseError(kMsgNotEditing);
   }
-  if (field.ReadOnly() && state != TDataSetState::dsSetKey && state != TDataSetState::dsFilter) {
+  if (state == TDataSetState::dsSetKey) {
+    SetKeyFieldData(field, value);
+    return;
+  }
+  if (field.ReadOnly() && state != TDataSetState::dsFilter) {
     platform::RaiseDatabaseError(kMsgFieldReadOnly, field.DisplayLabel());
   }
   const auto number = static_cast<std::uint16_t>(field.FieldNo());
@@ -238,6 +246,72 @@ void TKuraDataSet::SetFieldData(platform::TField& field, const TVariant& value) 
     cursor_->Fields().SetField(number, image, ToFieldValue(descriptor, value));
   }
   if (state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue) NotifyFieldChange(field);
+}
+
+// --- Keys
+
+std::span<const std::int16_t> TKuraDataSet::KeyFieldNumbers() const {
+  const TTableIndex* index = cursor_ == nullptr ? nullptr : cursor_->ActiveIndex();
+  if (index == nullptr) return {};
+  return index->Descriptor().KeyFieldNumbers();
+}
+
+std::int32_t TKuraDataSet::IndexFieldCount() const { return static_cast<std::int32_t>(KeyFieldNumbers().size()); }
+
+platform::TField& TKuraDataSet::IndexFields(std::int32_t position) const {
+  const std::span<const std::int16_t> numbers = KeyFieldNumbers();
+  if (position < 0 || position >= static_cast<std::int32_t>(numbers.size())) {
+    platform::RaiseDatabaseError(kMsgFieldIndexOutOfRange);
+  }
+  const std::int16_t number = numbers[static_cast<std::size_t>(position)];
+  for (std::size_t i = 0; i < FieldCount(); ++i) {
+    if (Fields(i).FieldNo() == number) return Fields(i);
+  }
+  // RecordID and RecordHash have descriptors but never a field object.
+  platform::RaiseDatabaseError(kMsgIndexFieldInaccessible, cursor_->Fields().Field(static_cast<std::uint16_t>(number)).name);
+}
+
+std::int32_t TKuraDataSet::KeyPosition(const platform::TField& field) const {
+  const std::span<const std::int16_t> numbers = KeyFieldNumbers();
+  const auto found = std::find(numbers.begin(), numbers.end(), field.FieldNo());
+  return found == numbers.end() ? -1 : static_cast<std::int32_t>(found - numbers.begin());
+}
+
+void TKuraDataSet::SetKeyFieldData(platform::TField& field, const TVariant& value) {
+  const std::int32_t position = field.FieldNo() > 0 ? KeyPosition(field) : -1;
+  if (position < 0) platform::RaiseDatabaseError(kMsgFieldNotInIndex, field.DisplayLabel());
+  const auto number = static_cast<std::uint16_t>(field.FieldNo());
+  TKeyBuffer& buffer = KeyBuffer(keyIndex_);
+  cursor_->Fields().SetField(number, buffer.image, ToFieldValue(cursor_->Fields().Field(number), value));
+  buffer.modified = true;
+  buffer.fieldCount = std::max(buffer.fieldCount, position + 1);
+  NotifyFieldChange(field);
+}
+
+void TKuraDataSet::EditKeyBuffer(TKeyIndex which, bool clear) {
+  CheckBrowseMode();
+  keyIndex_ = which;
+  KeyBuffer(TKeyIndex::kiSave) = KeyBuffer(which);
+  if (clear) KeyBuffer(which).Clear(recordSize_);
+  BeginKeyEdit();
+}
+
+void TKuraDataSet::InternalEndKeyEdit(bool keep) {
+  if (!keep) KeyBuffer(keyIndex_) = KeyBuffer(TKeyIndex::kiSave);
+}
+
+std::vector<TFieldValue> TKuraDataSet::KeyValues(const TKeyBuffer& buffer) const {
+  const std::span<const std::int16_t> numbers = KeyFieldNumbers();
+  std::vector<TFieldValue> values;
+  for (std::int32_t i = 0; i < buffer.fieldCount; ++i) {
+    values.push_back(
+        cursor_->Fields().GetField(static_cast<std::uint16_t>(numbers[static_cast<std::size_t>(i)]), buffer.image));
+  }
+  return values;
+}
+
+void TKuraDataSet::ClearKeyBuffers() {
+  for (TKeyBuffer& buffer : keyBuffers_) buffer.Clear(recordSize_);
 }
 
 // --- Counts

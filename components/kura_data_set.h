@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "components/kura_base_data_set.h"
+#include "components/kura_key_buffer.h"
 #include "engine/cursor/data_cursor.h"
 
 namespace kura {
@@ -61,6 +63,13 @@ class TKuraDataSet : public TKuraBaseDataSet {
   // The visible records after range and filter, whatever FilterRecordCounts says.
   std::int32_t VisibleRecordCount();
 
+  // The key fields of the active index; 0 in natural order or while inactive.
+  std::int32_t IndexFieldCount() const;
+  // The field object of the key field at `position` of the active index. A position
+  // outside 0 .. IndexFieldCount() - 1 raises "Field index out of range", a key field that
+  // has no field object "Cannot access index field '%s'" (RecordID, RecordHash or its name).
+  platform::TField& IndexFields(std::int32_t position) const;
+
  protected:
   // Creates and opens the cursor (the table and the query know how); null when none.
   virtual std::unique_ptr<TDataCursor> CreateCursor() = 0;
@@ -71,6 +80,16 @@ class TKuraDataSet : public TKuraBaseDataSet {
   bool ReadOnlyCursor() const noexcept { return cursor_ != nullptr && cursor_->ReadOnly(); }
   // The bookmark size changed with the active index: the buffers are made again.
   void BookmarkSizeChanged();
+
+  // Set-key state on one key buffer (emptied first when `clear`): key fields written go
+  // there; Post keeps them, Cancel puts the buffer back as it was.
+  void EditKeyBuffer(TKeyIndex which, bool clear);
+  TKeyBuffer& KeyBuffer(TKeyIndex which) noexcept { return keyBuffers_[static_cast<std::size_t>(which)]; }
+  // The values of the leading key fields a buffer gives, in key order.
+  std::vector<TFieldValue> KeyValues(const TKeyBuffer& buffer) const;
+  void ClearKeyBuffer(TKeyIndex which) { KeyBuffer(which).Clear(recordSize_); }
+  // Every key buffer empty: the key fields they were written for changed with the index.
+  void ClearKeyBuffers();
 
   // The framework's operations.
   std::size_t RecordBufferSize() const override;
@@ -84,6 +103,7 @@ class TKuraDataSet : public TKuraBaseDataSet {
   void InternalEdit() override;
   void InternalPost() override;
   void InternalCancel() override;
+  void InternalEndKeyEdit(bool keep) override;
   void InternalDelete() override;
   void InternalRefresh() override;
   platform::TBookmark GetBookmarkData(std::span<const std::uint8_t> buffer) const override;
@@ -103,6 +123,13 @@ class TKuraDataSet : public TKuraBaseDataSet {
   std::size_t InfoOffset() const noexcept { return recordSize_; }
   std::size_t BookmarkOffset() const noexcept { return recordSize_ + kRecordInfoSize; }
   void ApplyDisplayLabels();
+  // The key field numbers of the active index (-1 RecordID, -2 RecordHash); none in
+  // natural order.
+  std::span<const std::int16_t> KeyFieldNumbers() const;
+  // The position of a field among them; -1 when it is no key field.
+  std::int32_t KeyPosition(const platform::TField& field) const;
+  // Stores a value of a set-key state into the key buffer being set.
+  void SetKeyFieldData(platform::TField& field, const platform::TVariant& value);
   // The engine error of a cursor result code, naming the table and database.
   [[noreturn]] void RaiseCursorError(std::uint16_t code) const;
   // The cursor's filter made again from the text and options (none without text).
@@ -116,6 +143,9 @@ class TKuraDataSet : public TKuraBaseDataSet {
   std::size_t bookmarkSize_ = 0;
   // The record as the edit found it.
   std::vector<std::uint8_t> oldValues_;
+  std::array<TKeyBuffer, kKeyBufferCount> keyBuffers_;
+  // The key buffer set-key state writes.
+  TKeyIndex keyIndex_ = TKeyIndex::kiLookup;
   bool autoDisplayLabels_ = false;
   std::string filter_;
   TKuraFilterOptions filterOptions_;

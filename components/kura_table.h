@@ -65,10 +65,34 @@ class TKuraTable : public TKuraDBDataSet {
   void DeleteTable();
   void RenameTable(std::string_view newName);
 
-  // Limits the table to the records whose first key fields of the active index lie
-  // between the start and end values (a side without values is open) and goes to the
-  // first of them; CancelRange shows every record again.
+  // --- Search keys and ranges over the key fields of the active index (IndexFields)
+
+  // Set-key state on the search key, emptied first (SetKey) or as last set (EditKey):
+  // writes to key fields set it; a field outside the index raises "Field '%s' is not in
+  // the current index". The key gives the key fields up to the last one written.
+  void SetKey();
+  void EditKey();
+  // Goes to the first record whose leading key fields equal the search key and returns
+  // true; otherwise stays and returns false. A key being set is kept first.
+  bool GotoKey();
+  // Goes to the first record whose key is at or after the search key (or the last record).
+  void GotoNearest();
+  // SetKey, the values into the first key fields, then GotoKey / GotoNearest.
+  bool FindKey(const std::vector<platform::TVariant>& values);
+  void FindNearest(const std::vector<platform::TVariant>& values);
+
+  // Set-key state on the start or end of the range to apply, emptied first (Set...) or
+  // as last set (Edit...). A side whose key gives no field is open.
+  void SetRangeStart();
+  void SetRangeEnd();
+  void EditRangeStart();
+  void EditRangeEnd();
+  // Limits the table to the records between the start and end keys and goes to the first
+  // of them; returns false (and changes nothing) when the keys are those applied already.
+  bool ApplyRange();
+  // SetRangeStart, the start values; SetRangeEnd, the end values; ApplyRange.
   void SetRange(const std::vector<platform::TVariant>& startValues, const std::vector<platform::TVariant>& endValues);
+  // Shows every record again and forgets the applied keys.
   void CancelRange();
 
  protected:
@@ -83,6 +107,11 @@ class TKuraTable : public TKuraDBDataSet {
   // The index to select: IndexName, or the definition found for IndexFieldNames.
   std::string IndexToSelect() const;
   void ChangeIndex(std::string_view text, bool fieldNames);
+  // Goes to the search key, or only to an equal one.
+  bool GotoLookupKey(bool nearest);
+  // The values into the first key fields of the key buffer being set, which is kept; a
+  // failure drops what was written.
+  void PostKeyValues(const std::vector<platform::TVariant>& values);
   // The field descriptors of a new table: from FieldDefs, else the persistent fields,
   // laid out so that index keys can be sized.
   std::vector<TFieldDescriptor> NewTableFields();
