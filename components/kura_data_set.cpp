@@ -300,6 +300,18 @@ void TKuraDataSet::InternalEndKeyEdit(bool keep) {
   if (!keep) KeyBuffer(keyIndex_) = KeyBuffer(TKeyIndex::kiSave);
 }
 
+void TKuraDataSet::SetKeyValues(TKeyIndex which, const std::vector<TVariant>& values) {
+  TKeyBuffer key;
+  key.Clear(recordSize_);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto number = static_cast<std::uint16_t>(IndexFields(static_cast<std::int32_t>(i)).FieldNo());
+    cursor_->Fields().SetField(number, key.image, ToFieldValue(cursor_->Fields().Field(number), values[i]));
+  }
+  key.modified = true;
+  key.fieldCount = static_cast<std::int32_t>(values.size());
+  KeyBuffer(which) = std::move(key);
+}
+
 std::vector<TFieldValue> TKuraDataSet::KeyValues(const TKeyBuffer& buffer) const {
   const std::span<const std::int16_t> numbers = KeyFieldNumbers();
   std::vector<TFieldValue> values;

@@ -85,6 +85,9 @@ class TKuraDataSet : public TKuraBaseDataSet {
   // there; Post keeps them, Cancel puts the buffer back as it was.
   void EditKeyBuffer(TKeyIndex which, bool clear);
   TKeyBuffer& KeyBuffer(TKeyIndex which) noexcept { return keyBuffers_[static_cast<std::size_t>(which)]; }
+  // A key buffer that gives `values` for the first key fields of the active index, with
+  // the errors of IndexFields for key fields beyond the index or without a field object.
+  void SetKeyValues(TKeyIndex which, const std::vector<platform::TVariant>& values);
   // The values of the leading key fields a buffer gives, in key order.
   std::vector<TFieldValue> KeyValues(const TKeyBuffer& buffer) const;
   void ClearKeyBuffer(TKeyIndex which) { KeyBuffer(which).Clear(recordSize_); }

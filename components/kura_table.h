@@ -77,7 +77,8 @@ class TKuraTable : public TKuraDBDataSet {
   bool GotoKey();
   // Goes to the first record whose key is at or after the search key (or the last record).
   void GotoNearest();
-  // SetKey, the values into the first key fields, then GotoKey / GotoNearest.
+  // The values as the search key of the first key fields (with the errors of IndexFields), then
+  // GotoKey / GotoNearest.
   bool FindKey(const std::vector<platform::TVariant>& values);
   void FindNearest(const std::vector<platform::TVariant>& values);
 
@@ -90,7 +91,7 @@ class TKuraTable : public TKuraDBDataSet {
   // Limits the table to the records between the start and end keys and goes to the first
   // of them; returns false (and changes nothing) when the keys are those applied already.
   bool ApplyRange();
-  // SetRangeStart, the start values; SetRangeEnd, the end values; ApplyRange.
+  // The values as the start and end keys of the first key fields, then ApplyRange.
   void SetRange(const std::vector<platform::TVariant>& startValues, const std::vector<platform::TVariant>& endValues);
   // Shows every record again and forgets the applied keys.
   void CancelRange();
@@ -109,9 +110,6 @@ class TKuraTable : public TKuraDBDataSet {
   void ChangeIndex(std::string_view text, bool fieldNames);
   // Goes to the search key, or only to an equal one.
   bool GotoLookupKey(bool nearest);
-  // The values into the first key fields of the key buffer being set, which is kept; a
-  // failure drops what was written.
-  void PostKeyValues(const std::vector<platform::TVariant>& values);
   // The field descriptors of a new table: from FieldDefs, else the persistent fields,
   // laid out so that index keys can be sized.
   std::vector<TFieldDescriptor> NewTableFields();

@@ -25,25 +25,15 @@ bool TKuraTable::GotoKey() { return GotoLookupKey(false); }
 void TKuraTable::GotoNearest() { GotoLookupKey(true); }
 
 bool TKuraTable::FindKey(const std::vector<platform::TVariant>& values) {
-  SetKey();
-  PostKeyValues(values);
+  CheckBrowseMode();
+  SetKeyValues(TKeyIndex::kiLookup, values);
   return GotoKey();
 }
 
 void TKuraTable::FindNearest(const std::vector<platform::TVariant>& values) {
-  SetKey();
-  PostKeyValues(values);
+  CheckBrowseMode();
+  SetKeyValues(TKeyIndex::kiLookup, values);
   GotoNearest();
-}
-
-void TKuraTable::PostKeyValues(const std::vector<platform::TVariant>& values) {
-  try {
-    for (std::size_t i = 0; i < values.size(); ++i) IndexFields(static_cast<std::int32_t>(i)).SetAsVariant(values[i]);
-  } catch (...) {
-    Cancel();
-    throw;
-  }
-  Post();
 }
 
 void TKuraTable::SetRangeStart() { EditKeyBuffer(TKeyIndex::kiRangeStart, true); }
@@ -69,10 +59,9 @@ bool TKuraTable::ApplyRange() {
 
 void TKuraTable::SetRange(const std::vector<platform::TVariant>& startValues,
                           const std::vector<platform::TVariant>& endValues) {
-  SetRangeStart();
-  PostKeyValues(startValues);
-  SetRangeEnd();
-  PostKeyValues(endValues);
+  CheckBrowseMode();
+  SetKeyValues(TKeyIndex::kiRangeStart, startValues);
+  SetKeyValues(TKeyIndex::kiRangeEnd, endValues);
   ApplyRange();
 }
 

@@ -43,6 +43,7 @@ TEST_F(KuraTableKeysTest, IndexFieldsAreTheKeyFieldsOfTheActiveIndex) {
   // The primary index is on the RecordID pseudo-field, which has no field object.
   EXPECT_EQ(table_.IndexFieldCount(), 1);
   EXPECT_EQ(DatabaseErrorOf([&] { table_.IndexFields(0); }), "Cannot access index field 'RecordID'");
+  EXPECT_EQ(DatabaseErrorOf([&] { table_.FindKey({std::int64_t{2}}); }), "Cannot access index field 'RecordID'");
   table_.SetIndexName("ByCity");
   ASSERT_EQ(table_.IndexFieldCount(), 2);
   EXPECT_EQ(table_.IndexFields(0).FieldName(), "City");
