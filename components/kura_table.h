@@ -8,6 +8,7 @@
 
 #include "components/kura_db_data_set.h"
 #include "components/kura_index_defs.h"
+#include "components/kura_master_link.h"
 
 namespace kura {
 
@@ -96,9 +97,23 @@ class TKuraTable : public TKuraDBDataSet {
   // Shows every record again and forgets the applied keys.
   void CancelRange();
 
+  // --- Master-detail link
+
+  // The master: while it is active, the table shows only the records whose first key
+  // fields hold the master's values of MasterFields, following the master's active record,
+  // and a new record starts with those values. A source whose dataset is this table or
+  // leads back to it through masters raises "Circular data links are not allowed".
+  platform::TDataSource* MasterSource() const noexcept { return masterLink_.DataSource(); }
+  void SetMasterSource(platform::TDataSource* source);
+  // Field names of the master separated by ";", one per leading key field of the index.
+  const std::string& MasterFields() const noexcept { return masterFields_; }
+  void SetMasterFields(std::string_view fieldNames);
+
  protected:
   std::unique_ptr<TDataCursor> CreateCursor() override;
   bool GetCanModify() const override { return !readOnly_; }
+  void AfterCursorOpen() override { LinkToMaster(); }
+  void InternalInsert() override;
 
  private:
   void RequireInactive() const;
@@ -108,6 +123,13 @@ class TKuraTable : public TKuraDBDataSet {
   // The index to select: IndexName, or the definition found for IndexFieldNames.
   std::string IndexToSelect() const;
   void ChangeIndex(std::string_view text, bool fieldNames);
+  // The range start and end keys become the cursor's range.
+  void SetCursorRange();
+  // The master's record moved: the range follows it and the table goes to its first record.
+  void MasterChanged();
+  // The cursor's range from the master's values; no range while the master is inactive.
+  void LinkToMaster();
+  bool MasterLinked() const noexcept { return MasterSource() != nullptr && !masterFields_.empty(); }
   // Goes to the search key, or only to an equal one.
   bool GotoLookupKey(bool nearest);
   // The field descriptors of a new table: from FieldDefs, else the persistent fields,
@@ -122,6 +144,8 @@ class TKuraTable : public TKuraDBDataSet {
   bool exclusive_ = false;
   bool readOnly_ = false;
   TKuraIndexDefs indexDefs_;
+  std::string masterFields_;
+  TMasterDataLink masterLink_{[this] { MasterChanged(); }};
 };
 
 }  // namespace kura

@@ -50,11 +50,17 @@ bool TKuraTable::ApplyRange() {
   const TKeyBuffer& start = KeyBuffer(TKeyIndex::kiRangeStart);
   const TKeyBuffer& end = KeyBuffer(TKeyIndex::kiRangeEnd);
   if (start == KeyBuffer(TKeyIndex::kiCurRangeStart) && end == KeyBuffer(TKeyIndex::kiCurRangeEnd)) return false;
+  SetCursorRange();
+  First();
+  return true;
+}
+
+void TKuraTable::SetCursorRange() {
+  const TKeyBuffer& start = KeyBuffer(TKeyIndex::kiRangeStart);
+  const TKeyBuffer& end = KeyBuffer(TKeyIndex::kiRangeEnd);
   Cursor().SetRange(KeyValues(start), KeyValues(end));
   KeyBuffer(TKeyIndex::kiCurRangeStart) = start;
   KeyBuffer(TKeyIndex::kiCurRangeEnd) = end;
-  First();
-  return true;
 }
 
 void TKuraTable::SetRange(const std::vector<platform::TVariant>& startValues,
