@@ -47,7 +47,7 @@ void TKuraDataSet::InternalOpen() {
     oldValues_.assign(recordSize_, 0);
     ClearKeyBuffers();
     AfterCursorOpen();
-    if (filtered_) ReplaceFilter();
+    if (filtered_) ReplaceFilters();
   } catch (...) {
     DestroyCursor();
     throw;
@@ -55,7 +55,8 @@ void TKuraDataSet::InternalOpen() {
 }
 
 void TKuraDataSet::InternalClose() {
-  cursorFilter_ = nullptr;
+  expressionFilter_ = nullptr;
+  callbackFilter_ = nullptr;
   oldValues_.clear();
   for (TKeyBuffer& buffer : keyBuffers_) buffer.Clear(0);
   DestroyCursor();
@@ -196,9 +197,11 @@ std::span<std::uint8_t> TKuraDataSet::GetActiveRecBuf() {
   switch (State()) {
     case TDataSetState::dsOldValue:
       return oldValues_;
+    case TDataSetState::dsFilter:
+    case TDataSetState::dsCalcFields:
+      return scratchRecord_;
     case TDataSetState::dsSetKey:
       return KeyBuffer(keyIndex_).image;
-    case TDataSetState::dsCalcFields:
     case TDataSetState::dsCurValue:
     case TDataSetState::dsInactive:
       return {};
@@ -336,77 +339,6 @@ std::int32_t TKuraDataSet::GetRecordCount() {
 std::int32_t TKuraDataSet::VisibleRecordCount() {
   CheckActive();
   return cursor_->RecordCount();
-}
-
-// --- Filters
-
-void TKuraDataSet::SetFilter(std::string_view expression) {
-  if (expression == filter_) return;
-  filter_ = expression;
-  if (Active() && filtered_) {
-    ReplaceFilter();
-    First();
-  }
-}
-
-void TKuraDataSet::SetFilterOptions(const TKuraFilterOptions& options) {
-  filterOptions_ = options;
-  if (Active() && filtered_) {
-    ReplaceFilter();
-    First();
-  }
-}
-
-void TKuraDataSet::SetFiltered(bool filtered) {
-  if (filtered == filtered_) return;
-  filtered_ = filtered;
-  if (!Active()) return;
-  if (filtered_) {
-    ReplaceFilter();
-  } else {
-    RemoveFilter();
-  }
-  First();
-}
-
-void TKuraDataSet::RemoveFilter() noexcept {
-  if (cursorFilter_ == nullptr) return;
-  try {
-    cursor_->RemoveFilter(std::exchange(cursorFilter_, nullptr));
-  } catch (const std::exception&) {
-    // A filter the cursor no longer holds is gone already.
-  }
-}
-
-void TKuraDataSet::ReplaceFilter() {
-  RemoveFilter();
-  if (filter_.empty()) return;
-  TFilter& filter = cursor_->AddFilter(filter_, TFilterOptions{.caseInsensitive = filterOptions_.caseInsensitive,
-                                                               .partialCompare = !filterOptions_.noPartialCompare});
-  cursorFilter_ = &filter;
-  cursor_->ActivateFilter(cursorFilter_);
-}
-
-// --- Locate
-
-bool TKuraDataSet::Locate(std::string_view fieldNames, const std::vector<TVariant>& values,
-                          const TLocateOptions& options) {
-  CheckBrowseMode();
-  const std::vector<std::string> names = platform::SplitFieldNames(fieldNames);
-  if (names.empty()) platform::RaiseDatabaseError(kMsgNoLocateFields);
-  if (names.size() > kMaxIndexFieldCount) platform::RaiseDatabaseError(kMsgTooManyLocateFields);
-  std::vector<std::uint16_t> numbers;
-  std::vector<TFieldValue> keyValues;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const platform::TField& field = FieldByName(names[i]);
-    const TFieldDescriptor& descriptor = cursor_->Fields().Field(static_cast<std::uint16_t>(field.FieldNo()));
-    if (IsBlobType(descriptor.type)) platform::RaiseDatabaseError(kMsgBlobLocateField, field.FieldName());
-    numbers.push_back(descriptor.number);
-    keyValues.push_back(i < values.size() ? ToFieldValue(descriptor, values[i]) : TFieldValue{});
-  }
-  if (!cursor_->Locate(numbers, keyValues, options.caseInsensitive, options.partialKey)) return false;
-  Resync();
-  return true;
 }
 
 }  // namespace kura

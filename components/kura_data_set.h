@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ struct TKuraFilterOptions {
   // "'Ab*'" compares whole instead of as a beginning.
   bool noPartialCompare = false;
 };
+
+class TKuraDataSet;
+// Decides whether the record the dataset shows in filter state passes; `accept` starts true.
+using TFilterRecordEvent = std::function<void(TKuraDataSet& dataSet, bool& accept)>;
 
 // A dataset over one engine cursor. Record buffers hold the record image as the cursor
 // reads and writes it, the record info (record number, bookmark flag) and the cursor's
@@ -52,6 +57,17 @@ class TKuraDataSet : public TKuraBaseDataSet {
   void SetFilterOptions(const TKuraFilterOptions& options);
   bool Filtered() const noexcept { return filtered_; }
   void SetFiltered(bool filtered);
+  // A filter in code beside the expression, asked once per record of the table when the
+  // filters are made; its exceptions propagate to the operation that made them.
+  const TFilterRecordEvent& OnFilterRecord() const noexcept { return onFilterRecord_; }
+  void SetOnFilterRecord(TFilterRecordEvent handler);
+
+  // The first / last / next / prior record that passes the filters, whether Filtered is
+  // set or not; the dataset moves there and true is returned, else it stays.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
 
   // The first record, in the dataset's order, whose fields (names separated by ";") hold
   // the values; the dataset moves there and true is returned, else it stays. No fields
@@ -59,6 +75,12 @@ class TKuraDataSet : public TKuraBaseDataSet {
   // a BLOB field "Blob field '%s' not allowed in locate or lookup".
   bool Locate(std::string_view fieldNames, const std::vector<platform::TVariant>& values,
               const TLocateOptions& options = {});
+
+  // The values of the result fields (names separated by ";") in the first record whose
+  // key fields hold the key values, as Locate finds it without options; empty when none
+  // does. The dataset stays on its record.
+  std::vector<platform::TVariant> Lookup(std::string_view keyFields, const std::vector<platform::TVariant>& keyValues,
+                                         std::string_view resultFields);
 
   // The visible records after range and filter, whatever FilterRecordCounts says.
   std::int32_t VisibleRecordCount();
@@ -135,9 +157,26 @@ class TKuraDataSet : public TKuraBaseDataSet {
   void SetKeyFieldData(platform::TField& field, const platform::TVariant& value);
   // The engine error of a cursor result code, naming the table and database.
   [[noreturn]] void RaiseCursorError(std::uint16_t code) const;
-  // The cursor's filter made again from the text and options (none without text).
-  void ReplaceFilter();
-  void RemoveFilter() noexcept;
+  // The cursor's filters made again from the text and options (none without text) and
+  // from OnFilterRecord (none without a handler), and active.
+  void ReplaceFilters();
+  void RemoveFilters() noexcept;
+  // OnFilterRecord's answer for a record of the table.
+  bool AcceptsRecord(std::span<const std::uint8_t> record);
+  // From the first / last record or the active one, one step through the filtered records.
+  bool FindRecord(bool restart, bool forward);
+  // The cursor back on the active record after it searched elsewhere.
+  void ReturnToActiveRecord() {
+    if (!ActiveBuffer().empty()) InternalSetToRecord(ActiveBuffer());
+  }
+
+  // Locate's fields and values as the cursor takes them.
+  struct TLocateRequest {
+    std::vector<std::uint16_t> numbers;
+    std::vector<TFieldValue> values;
+  };
+  // Raises the errors of Locate for the field names.
+  TLocateRequest LocateRequest(std::string_view fieldNames, const std::vector<platform::TVariant>& values) const;
 
   static constexpr std::size_t kRecordInfoSize = 5;
 
@@ -153,7 +192,11 @@ class TKuraDataSet : public TKuraBaseDataSet {
   std::string filter_;
   TKuraFilterOptions filterOptions_;
   bool filtered_ = false;
-  TFilter* cursorFilter_ = nullptr;
+  TFilterRecordEvent onFilterRecord_;
+  TFilter* expressionFilter_ = nullptr;
+  TFilter* callbackFilter_ = nullptr;
+  // The record a filter tests or a lookup found.
+  std::vector<std::uint8_t> scratchRecord_;
 };
 
 }  // namespace kura

@@ -192,6 +192,19 @@ class TDataSet {
   // Switches to an internal state (filter, set-key, ...) and back; returns the old state.
   TDataSetState SetTempState(TDataSetState state) noexcept;
   void RestoreState(TDataSetState state) noexcept { state_ = state; }
+  // An internal state for the length of a scope.
+  class TTempState {
+   public:
+    TTempState(TDataSet& dataSet, TDataSetState state) noexcept
+        : dataSet_(dataSet), previous_(dataSet.SetTempState(state)) {}
+    ~TTempState() { dataSet_.RestoreState(previous_); }
+    TTempState(const TTempState&) = delete;
+    TTempState& operator=(const TTempState&) = delete;
+
+   private:
+    TDataSet& dataSet_;
+    TDataSetState previous_;
+  };
   // Marks the record modified and tells the data sources that `field` changed.
   void NotifyFieldChange(TField& field);
   void DataEvent(TDataEvent event, std::intptr_t info = 0);
