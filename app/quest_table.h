@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The string fields of the table Quest and their sizes in bytes. A string stored in a
-// field keeps its first `size` bytes, which may cut a double-byte character in half.
+// field keeps at most its first `size` bytes, cut before a double-byte character that
+// would not fit whole.
 namespace questlist {
 
 inline constexpr std::size_t kLevelSize = 4;

@@ -45,8 +45,9 @@ void TKuraDataSet::InternalOpen() {
     CreateFieldsFromDefs();
     ApplyDisplayLabels();
     oldValues_.assign(recordSize_, 0);
+    ClearKeyBuffers();
     AfterCursorOpen();
-    if (filtered_) ReplaceFilter();
+    if (filtered_) ReplaceFilters();
   } catch (...) {
     DestroyCursor();
     throw;
@@ -54,8 +55,10 @@ void TKuraDataSet::InternalOpen() {
 }
 
 void TKuraDataSet::InternalClose() {
-  cursorFilter_ = nullptr;
+  expressionFilter_ = nullptr;
+  callbackFilter_ = nullptr;
   oldValues_.clear();
+  for (TKeyBuffer& buffer : keyBuffers_) buffer.Clear(0);
   DestroyCursor();
 }
 
@@ -194,7 +197,11 @@ std::span<std::uint8_t> TKuraDataSet::GetActiveRecBuf() {
   switch (State()) {
     case TDataSetState::dsOldValue:
       return oldValues_;
+    case TDataSetState::dsFilter:
     case TDataSetState::dsCalcFields:
+      return scratchRecord_;
+    case TDataSetState::dsSetKey:
+      return KeyBuffer(keyIndex_).image;
     case TDataSetState::dsCurValue:
     case TDataSetState::dsInactive:
       return {};
@@ -224,7 +231,11 @@ void TKuraDataSet::SetFieldData(platform::TField& field, const TVariant& value) 
       state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue) {
     platform::RaiseDatabaseError(kMsgNotEditing);
   }
-  if (field.ReadOnly() && state != TDataSetState::dsSetKey && state != TDataSetState::dsFilter) {
+  if (state == TDataSetState::dsSetKey) {
+    SetKeyFieldData(field, value);
+    return;
+  }
+  if (field.ReadOnly() && state != TDataSetState::dsFilter) {
     platform::RaiseDatabaseError(kMsgFieldReadOnly, field.DisplayLabel());
   }
   const auto number = static_cast<std::uint16_t>(field.FieldNo());
@@ -240,6 +251,84 @@ void TKuraDataSet::SetFieldData(platform::TField& field, const TVariant& value) 
   if (state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue) NotifyFieldChange(field);
 }
 
+// --- Keys
+
+std::span<const std::int16_t> TKuraDataSet::KeyFieldNumbers() const {
+  const TTableIndex* index = cursor_ == nullptr ? nullptr : cursor_->ActiveIndex();
+  if (index == nullptr) return {};
+  return index->Descriptor().KeyFieldNumbers();
+}
+
+std::int32_t TKuraDataSet::IndexFieldCount() const { return static_cast<std::int32_t>(KeyFieldNumbers().size()); }
+
+platform::TField& TKuraDataSet::IndexFields(std::int32_t position) const {
+  const std::span<const std::int16_t> numbers = KeyFieldNumbers();
+  if (position < 0 || position >= static_cast<std::int32_t>(numbers.size())) {
+    platform::RaiseDatabaseError(kMsgFieldIndexOutOfRange);
+  }
+  const std::int16_t number = numbers[static_cast<std::size_t>(position)];
+  for (std::size_t i = 0; i < FieldCount(); ++i) {
+    if (Fields(i).FieldNo() == number) return Fields(i);
+  }
+  // RecordID and RecordHash have descriptors but never a field object.
+  platform::RaiseDatabaseError(kMsgIndexFieldInaccessible, cursor_->Fields().Field(static_cast<std::uint16_t>(number)).name);
+}
+
+std::int32_t TKuraDataSet::KeyPosition(const platform::TField& field) const {
+  const std::span<const std::int16_t> numbers = KeyFieldNumbers();
+  const auto found = std::find(numbers.begin(), numbers.end(), field.FieldNo());
+  return found == numbers.end() ? -1 : static_cast<std::int32_t>(found - numbers.begin());
+}
+
+void TKuraDataSet::SetKeyFieldData(platform::TField& field, const TVariant& value) {
+  const std::int32_t position = field.FieldNo() > 0 ? KeyPosition(field) : -1;
+  if (position < 0) platform::RaiseDatabaseError(kMsgFieldNotInIndex, field.DisplayLabel());
+  const auto number = static_cast<std::uint16_t>(field.FieldNo());
+  TKeyBuffer& buffer = KeyBuffer(keyIndex_);
+  cursor_->Fields().SetField(number, buffer.image, ToFieldValue(cursor_->Fields().Field(number), value));
+  buffer.modified = true;
+  buffer.fieldCount = std::max(buffer.fieldCount, position + 1);
+  NotifyFieldChange(field);
+}
+
+void TKuraDataSet::EditKeyBuffer(TKeyIndex which, bool clear) {
+  CheckBrowseMode();
+  keyIndex_ = which;
+  KeyBuffer(TKeyIndex::kiSave) = KeyBuffer(which);
+  if (clear) KeyBuffer(which).Clear(recordSize_);
+  BeginKeyEdit();
+}
+
+void TKuraDataSet::InternalEndKeyEdit(bool keep) {
+  if (!keep) KeyBuffer(keyIndex_) = KeyBuffer(TKeyIndex::kiSave);
+}
+
+void TKuraDataSet::SetKeyValues(TKeyIndex which, const std::vector<TVariant>& values) {
+  TKeyBuffer key;
+  key.Clear(recordSize_);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto number = static_cast<std::uint16_t>(IndexFields(static_cast<std::int32_t>(i)).FieldNo());
+    cursor_->Fields().SetField(number, key.image, ToFieldValue(cursor_->Fields().Field(number), values[i]));
+  }
+  key.modified = true;
+  key.fieldCount = static_cast<std::int32_t>(values.size());
+  KeyBuffer(which) = std::move(key);
+}
+
+std::vector<TFieldValue> TKuraDataSet::KeyValues(const TKeyBuffer& buffer) const {
+  const std::span<const std::int16_t> numbers = KeyFieldNumbers();
+  std::vector<TFieldValue> values;
+  for (std::int32_t i = 0; i < buffer.fieldCount; ++i) {
+    values.push_back(
+        cursor_->Fields().GetField(static_cast<std::uint16_t>(numbers[static_cast<std::size_t>(i)]), buffer.image));
+  }
+  return values;
+}
+
+void TKuraDataSet::ClearKeyBuffers() {
+  for (TKeyBuffer& buffer : keyBuffers_) buffer.Clear(recordSize_);
+}
+
 // --- Counts
 
 std::int32_t TKuraDataSet::GetRecordCount() {
@@ -250,77 +339,6 @@ std::int32_t TKuraDataSet::GetRecordCount() {
 std::int32_t TKuraDataSet::VisibleRecordCount() {
   CheckActive();
   return cursor_->RecordCount();
-}
-
-// --- Filters
-
-void TKuraDataSet::SetFilter(std::string_view expression) {
-  if (expression == filter_) return;
-  filter_ = expression;
-  if (Active() && filtered_) {
-    ReplaceFilter();
-    First();
-  }
-}
-
-void TKuraDataSet::SetFilterOptions(const TKuraFilterOptions& options) {
-  filterOptions_ = options;
-  if (Active() && filtered_) {
-    ReplaceFilter();
-    First();
-  }
-}
-
-void TKuraDataSet::SetFiltered(bool filtered) {
-  if (filtered == filtered_) return;
-  filtered_ = filtered;
-  if (!Active()) return;
-  if (filtered_) {
-    ReplaceFilter();
-  } else {
-    RemoveFilter();
-  }
-  First();
-}
-
-void TKuraDataSet::RemoveFilter() noexcept {
-  if (cursorFilter_ == nullptr) return;
-  try {
-    cursor_->RemoveFilter(std::exchange(cursorFilter_, nullptr));
-  } catch (const std::exception&) {
-    // A filter the cursor no longer holds is gone already.
-  }
-}
-
-void TKuraDataSet::ReplaceFilter() {
-  RemoveFilter();
-  if (filter_.empty()) return;
-  TFilter& filter = cursor_->AddFilter(filter_, TFilterOptions{.caseInsensitive = filterOptions_.caseInsensitive,
-                                                               .partialCompare = !filterOptions_.noPartialCompare});
-  cursorFilter_ = &filter;
-  cursor_->ActivateFilter(cursorFilter_);
-}
-
-// --- Locate
-
-bool TKuraDataSet::Locate(std::string_view fieldNames, const std::vector<TVariant>& values,
-                          const TLocateOptions& options) {
-  CheckBrowseMode();
-  const std::vector<std::string> names = platform::SplitFieldNames(fieldNames);
-  if (names.empty()) platform::RaiseDatabaseError(kMsgNoLocateFields);
-  if (names.size() > kMaxIndexFieldCount) platform::RaiseDatabaseError(kMsgTooManyLocateFields);
-  std::vector<std::uint16_t> numbers;
-  std::vector<TFieldValue> keyValues;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const platform::TField& field = FieldByName(names[i]);
-    const TFieldDescriptor& descriptor = cursor_->Fields().Field(static_cast<std::uint16_t>(field.FieldNo()));
-    if (IsBlobType(descriptor.type)) platform::RaiseDatabaseError(kMsgBlobLocateField, field.FieldName());
-    numbers.push_back(descriptor.number);
-    keyValues.push_back(i < values.size() ? ToFieldValue(descriptor, values[i]) : TFieldValue{});
-  }
-  if (!cursor_->Locate(numbers, keyValues, options.caseInsensitive, options.partialKey)) return false;
-  Resync();
-  return true;
 }
 
 }  // namespace kura

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "components/kura_base_data_set.h"
+#include "components/kura_key_buffer.h"
 #include "engine/cursor/data_cursor.h"
 
 namespace kura {
@@ -24,6 +27,10 @@ struct TKuraFilterOptions {
   // "'Ab*'" compares whole instead of as a beginning.
   bool noPartialCompare = false;
 };
+
+class TKuraDataSet;
+// Decides whether the record the dataset shows in filter state passes; `accept` starts true.
+using TFilterRecordEvent = std::function<void(TKuraDataSet& dataSet, bool& accept)>;
 
 // A dataset over one engine cursor. Record buffers hold the record image as the cursor
 // reads and writes it, the record info (record number, bookmark flag) and the cursor's
@@ -50,6 +57,17 @@ class TKuraDataSet : public TKuraBaseDataSet {
   void SetFilterOptions(const TKuraFilterOptions& options);
   bool Filtered() const noexcept { return filtered_; }
   void SetFiltered(bool filtered);
+  // A filter in code beside the expression, asked once per record of the table when the
+  // filters are made; its exceptions propagate to the operation that made them.
+  const TFilterRecordEvent& OnFilterRecord() const noexcept { return onFilterRecord_; }
+  void SetOnFilterRecord(TFilterRecordEvent handler);
+
+  // The first / last / next / prior record that passes the filters, whether Filtered is
+  // set or not; the dataset moves there and true is returned, else it stays.
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
 
   // The first record, in the dataset's order, whose fields (names separated by ";") hold
   // the values; the dataset moves there and true is returned, else it stays. No fields
@@ -58,8 +76,21 @@ class TKuraDataSet : public TKuraBaseDataSet {
   bool Locate(std::string_view fieldNames, const std::vector<platform::TVariant>& values,
               const TLocateOptions& options = {});
 
+  // The values of the result fields (names separated by ";") in the first record whose
+  // key fields hold the key values, as Locate finds it without options; empty when none
+  // does. The dataset stays on its record.
+  std::vector<platform::TVariant> Lookup(std::string_view keyFields, const std::vector<platform::TVariant>& keyValues,
+                                         std::string_view resultFields);
+
   // The visible records after range and filter, whatever FilterRecordCounts says.
   std::int32_t VisibleRecordCount();
+
+  // The key fields of the active index; 0 in natural order or while inactive.
+  std::int32_t IndexFieldCount() const;
+  // The field object of the key field at `position` of the active index. A position
+  // outside 0 .. IndexFieldCount() - 1 raises "Field index out of range", a key field that
+  // has no field object "Cannot access index field '%s'" (RecordID, RecordHash or its name).
+  platform::TField& IndexFields(std::int32_t position) const;
 
  protected:
   // Creates and opens the cursor (the table and the query know how); null when none.
@@ -71,6 +102,19 @@ class TKuraDataSet : public TKuraBaseDataSet {
   bool ReadOnlyCursor() const noexcept { return cursor_ != nullptr && cursor_->ReadOnly(); }
   // The bookmark size changed with the active index: the buffers are made again.
   void BookmarkSizeChanged();
+
+  // Set-key state on one key buffer (emptied first when `clear`): key fields written go
+  // there; Post keeps them, Cancel puts the buffer back as it was.
+  void EditKeyBuffer(TKeyIndex which, bool clear);
+  TKeyBuffer& KeyBuffer(TKeyIndex which) noexcept { return keyBuffers_[static_cast<std::size_t>(which)]; }
+  // A key buffer that gives `values` for the first key fields of the active index, with
+  // the errors of IndexFields for key fields beyond the index or without a field object.
+  void SetKeyValues(TKeyIndex which, const std::vector<platform::TVariant>& values);
+  // The values of the leading key fields a buffer gives, in key order.
+  std::vector<TFieldValue> KeyValues(const TKeyBuffer& buffer) const;
+  void ClearKeyBuffer(TKeyIndex which) { KeyBuffer(which).Clear(recordSize_); }
+  // Every key buffer empty: the key fields they were written for changed with the index.
+  void ClearKeyBuffers();
 
   // The framework's operations.
   std::size_t RecordBufferSize() const override;
@@ -84,6 +128,7 @@ class TKuraDataSet : public TKuraBaseDataSet {
   void InternalEdit() override;
   void InternalPost() override;
   void InternalCancel() override;
+  void InternalEndKeyEdit(bool keep) override;
   void InternalDelete() override;
   void InternalRefresh() override;
   platform::TBookmark GetBookmarkData(std::span<const std::uint8_t> buffer) const override;
@@ -103,11 +148,35 @@ class TKuraDataSet : public TKuraBaseDataSet {
   std::size_t InfoOffset() const noexcept { return recordSize_; }
   std::size_t BookmarkOffset() const noexcept { return recordSize_ + kRecordInfoSize; }
   void ApplyDisplayLabels();
+  // The key field numbers of the active index (-1 RecordID, -2 RecordHash); none in
+  // natural order.
+  std::span<const std::int16_t> KeyFieldNumbers() const;
+  // The position of a field among them; -1 when it is no key field.
+  std::int32_t KeyPosition(const platform::TField& field) const;
+  // Stores a value of a set-key state into the key buffer being set.
+  void SetKeyFieldData(platform::TField& field, const platform::TVariant& value);
   // The engine error of a cursor result code, naming the table and database.
   [[noreturn]] void RaiseCursorError(std::uint16_t code) const;
-  // The cursor's filter made again from the text and options (none without text).
-  void ReplaceFilter();
-  void RemoveFilter() noexcept;
+  // The cursor's filters made again from the text and options (none without text) and
+  // from OnFilterRecord (none without a handler), and active.
+  void ReplaceFilters();
+  void RemoveFilters() noexcept;
+  // OnFilterRecord's answer for a record of the table.
+  bool AcceptsRecord(std::span<const std::uint8_t> record);
+  // From the first / last record or the active one, one step through the filtered records.
+  bool FindRecord(bool restart, bool forward);
+  // The cursor back on the active record after it searched elsewhere.
+  void ReturnToActiveRecord() {
+    if (!ActiveBuffer().empty()) InternalSetToRecord(ActiveBuffer());
+  }
+
+  // Locate's fields and values as the cursor takes them.
+  struct TLocateRequest {
+    std::vector<std::uint16_t> numbers;
+    std::vector<TFieldValue> values;
+  };
+  // Raises the errors of Locate for the field names.
+  TLocateRequest LocateRequest(std::string_view fieldNames, const std::vector<platform::TVariant>& values) const;
 
   static constexpr std::size_t kRecordInfoSize = 5;
 
@@ -116,11 +185,18 @@ class TKuraDataSet : public TKuraBaseDataSet {
   std::size_t bookmarkSize_ = 0;
   // The record as the edit found it.
   std::vector<std::uint8_t> oldValues_;
+  std::array<TKeyBuffer, kKeyBufferCount> keyBuffers_;
+  // The key buffer set-key state writes.
+  TKeyIndex keyIndex_ = TKeyIndex::kiLookup;
   bool autoDisplayLabels_ = false;
   std::string filter_;
   TKuraFilterOptions filterOptions_;
   bool filtered_ = false;
-  TFilter* cursorFilter_ = nullptr;
+  TFilterRecordEvent onFilterRecord_;
+  TFilter* expressionFilter_ = nullptr;
+  TFilter* callbackFilter_ = nullptr;
+  // The record a filter tests or a lookup found.
+  std::vector<std::uint8_t> scratchRecord_;
 };
 
 }  // namespace kura

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "components/components_test_support.h"
@@ -14,7 +16,19 @@ namespace {
 
 using components_test::DatabaseErrorOf;
 
-class KuraDatabaseTest : public components_test::TComponentsTest {};
+// A database named without a path opens the working directory: each test works in its own
+// directory, so the lock file it leaves goes with it.
+class KuraDatabaseTest : public components_test::TComponentsTest {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_.Path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
 
 TEST_F(KuraDatabaseTest, NamesAndDirectoriesFollowTheirRules) {
   TKuraDatabase database;

@@ -107,34 +107,7 @@ void TKuraTable::ChangeIndex(std::string_view text, bool fieldNames) {
     throw;
   }
   BookmarkSizeChanged();
-}
-
-// --- Ranges
-
-void TKuraTable::SetRange(const std::vector<platform::TVariant>& startValues,
-                          const std::vector<platform::TVariant>& endValues) {
-  CheckBrowseMode();
-  TDataCursor& cursor = Cursor();
-  const TTableIndex* index = cursor.ActiveIndex();
-  if (index == nullptr) throw std::logic_error("a range needs an index order");
-  const auto keyValues = [&](const std::vector<platform::TVariant>& values) {
-    const std::span<const std::int16_t> keyFields = index->Descriptor().KeyFieldNumbers();
-    if (values.size() > keyFields.size()) platform::RaiseDatabaseError(kMsgFieldIndexOutOfRange);
-    std::vector<TFieldValue> keys;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      keys.push_back(ToFieldValue(cursor.Fields().Field(static_cast<std::uint16_t>(keyFields[i])), values[i]));
-    }
-    return keys;
-  };
-  cursor.SetRange(keyValues(startValues), keyValues(endValues));
-  First();
-}
-
-void TKuraTable::CancelRange() {
-  CheckBrowseMode();
-  if (!Cursor().RangeActive()) return;
-  Cursor().CancelRange();
-  First();
+  ClearKeyBuffers();
 }
 
 // --- Maintenance

@@ -8,6 +8,7 @@
 
 #include "components/kura_db_data_set.h"
 #include "components/kura_index_defs.h"
+#include "components/kura_master_link.h"
 
 namespace kura {
 
@@ -65,15 +66,54 @@ class TKuraTable : public TKuraDBDataSet {
   void DeleteTable();
   void RenameTable(std::string_view newName);
 
-  // Limits the table to the records whose first key fields of the active index lie
-  // between the start and end values (a side without values is open) and goes to the
-  // first of them; CancelRange shows every record again.
+  // --- Search keys and ranges over the key fields of the active index (IndexFields)
+
+  // Set-key state on the search key, emptied first (SetKey) or as last set (EditKey):
+  // writes to key fields set it; a field outside the index raises "Field '%s' is not in
+  // the current index". The key gives the key fields up to the last one written.
+  void SetKey();
+  void EditKey();
+  // Goes to the first record whose leading key fields equal the search key and returns
+  // true; otherwise stays and returns false. A key being set is kept first.
+  bool GotoKey();
+  // Goes to the first record whose key is at or after the search key (or the last record).
+  void GotoNearest();
+  // The values as the search key of the first key fields (with the errors of IndexFields), then
+  // GotoKey / GotoNearest.
+  bool FindKey(const std::vector<platform::TVariant>& values);
+  void FindNearest(const std::vector<platform::TVariant>& values);
+
+  // Set-key state on the start or end of the range to apply, emptied first (Set...) or
+  // as last set (Edit...). A side whose key gives no field is open.
+  void SetRangeStart();
+  void SetRangeEnd();
+  void EditRangeStart();
+  void EditRangeEnd();
+  // Limits the table to the records between the start and end keys and goes to the first
+  // of them; returns false (and changes nothing) when the keys are those applied already.
+  bool ApplyRange();
+  // The values as the start and end keys of the first key fields, then ApplyRange.
   void SetRange(const std::vector<platform::TVariant>& startValues, const std::vector<platform::TVariant>& endValues);
+  // Shows every record again and forgets the applied keys.
   void CancelRange();
+
+  // --- Master-detail link
+
+  // The master: while it is active, the table shows only the records whose first key
+  // fields hold the master's values of MasterFields, following the master's active record,
+  // and a new record starts with those values. A source whose dataset is this table or
+  // leads back to it through masters raises "Circular data links are not allowed".
+  platform::TDataSource* MasterSource() const noexcept { return masterLink_.DataSource(); }
+  void SetMasterSource(platform::TDataSource* source);
+  // Field names of the master separated by ";", one per leading key field of the index.
+  const std::string& MasterFields() const noexcept { return masterFields_; }
+  void SetMasterFields(std::string_view fieldNames);
 
  protected:
   std::unique_ptr<TDataCursor> CreateCursor() override;
   bool GetCanModify() const override { return !readOnly_; }
+  void AfterCursorOpen() override { LinkToMaster(); }
+  void InternalInsert() override;
 
  private:
   void RequireInactive() const;
@@ -83,6 +123,15 @@ class TKuraTable : public TKuraDBDataSet {
   // The index to select: IndexName, or the definition found for IndexFieldNames.
   std::string IndexToSelect() const;
   void ChangeIndex(std::string_view text, bool fieldNames);
+  // The range start and end keys become the cursor's range.
+  void SetCursorRange();
+  // The master's record moved: the range follows it and the table goes to its first record.
+  void MasterChanged();
+  // The cursor's range from the master's values; no range while the master is inactive.
+  void LinkToMaster();
+  bool MasterLinked() const noexcept { return MasterSource() != nullptr && !masterFields_.empty(); }
+  // Goes to the search key, or only to an equal one.
+  bool GotoLookupKey(bool nearest);
   // The field descriptors of a new table: from FieldDefs, else the persistent fields,
   // laid out so that index keys can be sized.
   std::vector<TFieldDescriptor> NewTableFields();
@@ -95,6 +144,8 @@ class TKuraTable : public TKuraDBDataSet {
   bool exclusive_ = false;
   bool readOnly_ = false;
   TKuraIndexDefs indexDefs_;
+  std::string masterFields_;
+  TMasterDataLink masterLink_{[this] { MasterChanged(); }};
 };
 
 }  // namespace kura

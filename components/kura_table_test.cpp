@@ -69,6 +69,7 @@ TEST_F(KuraTableTest, MissingTablesAndNamesAreReported) {
   EXPECT_FALSE(missing.HoldsDatabase());
   EXPECT_FALSE(missing.Exists());
   TKuraTable unnamed;
+  unnamed.SetDatabaseName(directory_.Path());  // not the working directory, which would keep a lock file
   EXPECT_EQ(DatabaseErrorOf([&] { unnamed.Open(); }), "Missing table name");
   EXPECT_TRUE(table_.Exists());
 }

@@ -367,6 +367,10 @@ void TDataSet::Refresh() {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
+  if (state_ == TDataSetState::dsSetKey) {
+    Post();
+    return;
+  }
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   if (modified_) {
     Post();
@@ -378,6 +382,7 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::Edit() {
   CheckActive();
   if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return;
+  CheckBrowseMode();
   if (recordCount_ == 0) {
     Append();
     return;
@@ -438,8 +443,26 @@ void TDataSet::BeginInsertAppend(bool append) {
   Notify(AfterScroll);
 }
 
+void TDataSet::BeginKeyEdit() {
+  CheckBrowseMode();
+  SetState(TDataSetState::dsSetKey);
+  modified_ = false;
+  DataEvent(TDataEvent::deDataSetChange);
+}
+
+void TDataSet::EndKeyEdit(bool keep) {
+  InternalEndKeyEdit(keep);
+  SetState(TDataSetState::dsBrowse);
+  modified_ = false;
+  DataEvent(TDataEvent::deDataSetChange);
+}
+
 void TDataSet::Post() {
   CheckActive();
+  if (state_ == TDataSetState::dsSetKey) {
+    EndKeyEdit(true);
+    return;
+  }
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) RaiseDatabaseError(kMsgNotEditing);
   Notify(BeforePost);
   InternalPost();
@@ -450,6 +473,10 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  if (state_ == TDataSetState::dsSetKey) {
+    EndKeyEdit(false);
+    return;
+  }
   if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
   Notify(BeforeCancel);
   InternalCancel();

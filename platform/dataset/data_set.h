@@ -118,13 +118,16 @@ class TDataSet {
   // A new record before the active one / after the last one, in insert state.
   void Insert();
   void Append();
-  // Writes the edited or new record; outside edit and insert raises
-  // "Dataset not in edit or insert mode". A failed post keeps the state.
+  // Writes the edited or new record, or keeps the search key being set; outside edit,
+  // insert and set-key raises "Dataset not in edit or insert mode". A failed post keeps
+  // the state.
   void Post();
-  // Drops the edit or the new record; nothing happens in browse state.
+  // Drops the edit, the new record or the search key being set; nothing happens in browse
+  // state.
   void Cancel();
   void Delete();
-  // Posts a pending edit or insert (cancels it when nothing was changed).
+  // Posts a pending edit or insert (cancels it when nothing was changed) and keeps a
+  // search key being set.
   void CheckBrowseMode();
   bool Modified() const noexcept { return modified_; }
   bool CanModify() const { return Active() && GetCanModify(); }
@@ -160,6 +163,9 @@ class TDataSet {
   // Writes the active buffer; the cursor is left on the written record.
   virtual void InternalPost() = 0;
   virtual void InternalCancel() {}
+  // Set-key state ends: `keep` says whether the key written meanwhile stays (Post) or the
+  // key as it was before comes back (Cancel).
+  virtual void InternalEndKeyEdit(bool /*keep*/) {}
   // Deletes the cursor's record; the cursor is left on a neighbour.
   virtual void InternalDelete() = 0;
   virtual void InternalRefresh() = 0;
@@ -180,9 +186,25 @@ class TDataSet {
 
   // The buffer of the active record; empty when the dataset holds no record.
   std::span<std::uint8_t> ActiveBuffer() noexcept;
+  // Set-key state, after posting a pending edit or insert: field writes go to the key the
+  // implementation's GetFieldData and SetFieldData pick until Post or Cancel.
+  void BeginKeyEdit();
   // Switches to an internal state (filter, set-key, ...) and back; returns the old state.
   TDataSetState SetTempState(TDataSetState state) noexcept;
   void RestoreState(TDataSetState state) noexcept { state_ = state; }
+  // An internal state for the length of a scope.
+  class TTempState {
+   public:
+    TTempState(TDataSet& dataSet, TDataSetState state) noexcept
+        : dataSet_(dataSet), previous_(dataSet.SetTempState(state)) {}
+    ~TTempState() { dataSet_.RestoreState(previous_); }
+    TTempState(const TTempState&) = delete;
+    TTempState& operator=(const TTempState&) = delete;
+
+   private:
+    TDataSet& dataSet_;
+    TDataSetState previous_;
+  };
   // Marks the record modified and tells the data sources that `field` changed.
   void NotifyFieldChange(TField& field);
   void DataEvent(TDataEvent event, std::intptr_t info = 0);
@@ -222,6 +244,7 @@ class TDataSet {
   void GetPriorRecords();
   // A new record in the active place, in insert state.
   void BeginInsertAppend(bool append);
+  void EndKeyEdit(bool keep);
   // The largest buffer count of the links; the ring is resized and read again.
   void UpdateBufferCount();
   void AddDataSource(TDataSource& source);
