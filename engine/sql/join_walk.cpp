@@ -12,6 +12,8 @@ namespace kura {
 namespace {
 
 constexpr std::size_t kMostTablesReordered = 6;
+// The records of driven tables kept per key range, for each table.
+constexpr std::size_t kRangeRowsBytes = std::size_t{16} << 20;
 
 bool IsEquality(const TExpToken& node) { return node.kind == TNodeKind::nkBinary && node.op == TExpOperator::eoEqual; }
 
@@ -145,6 +147,7 @@ void TSelectQuery::OrderSources() {
     order_ = best;
   }
   LinkSources();
+  for (const auto& source : sources_) source->rangeRows = {};
   // The driver reads in the order the query asked for; driven tables through their ranges.
   for (std::size_t level = 0; level < order_.size(); ++level) {
     TSource& source = *sources_[order_[level]];
@@ -202,18 +205,28 @@ bool TSelectQuery::LinkHolds(TExpToken& condition) {
   return !(columns && (condition.left->isNull || condition.right->isNull));
 }
 
-bool TSelectQuery::PositionDriven(TSource& source) {
+const std::vector<std::vector<std::uint8_t>>& TSelectQuery::RangeRows(TSource& source) {
+  TRangeRows& kept = source.rangeRows;
+  kept.scratch.clear();
+  const TSource& from = SourceOf(*source.rangeValue);
+  if (from.isNull) return kept.scratch;
+  const TFieldValue value = from.cursor->Fields().GetField(source.rangeValue->sourceField, from.record);
+  if (std::holds_alternative<std::monostate>(value)) return kept.scratch;
+  const TFieldValue bounds[] = {value};
+  std::vector<std::uint8_t> key = source.cursor->SearchKey(bounds);
+  if (const auto found = kept.byKey.find(key); found != kept.byKey.end()) return found->second;
   TDataCursor& cursor = *source.cursor;
-  if (source.rangeIndex) {
-    const TSource& from = SourceOf(*source.rangeValue);
-    if (from.isNull) return false;
-    const TFieldValue value = from.cursor->Fields().GetField(source.rangeValue->sourceField, from.record);
-    if (std::holds_alternative<std::monostate>(value)) return false;
-    const TFieldValue bounds[] = {value};
-    cursor.SetRange(bounds, bounds);
-  }
+  cursor.SetRange(bounds, bounds);
   cursor.First();
-  return true;
+  std::size_t bytes = 0;
+  for (std::uint16_t code = cursor.GetCurrentRecord(source.record); code == 0; code = cursor.Next(source.record)) {
+    kept.scratch.push_back(source.record);
+    bytes += source.record.size();
+  }
+  // Driving rows repeat their keys: the records of a key are kept while they fit.
+  if (kept.bytes + bytes > kRangeRowsBytes) return kept.scratch;
+  kept.bytes += bytes;
+  return kept.byKey.emplace(std::move(key), std::move(kept.scratch)).first->second;
 }
 
 bool TSelectQuery::EnumerateCandidates(const std::function<bool()>& visit) {
@@ -236,17 +249,31 @@ bool TSelectQuery::Walk(std::size_t level, TWalk& walk) {
   TSource& source = *sources_[order_[level]];
   TDataCursor& cursor = *source.cursor;
   bool matched = false;
-  if (level == 0) cursor.First();
-  if (level == 0 || PositionDriven(source)) {
+  // Offers the source's current record; false ends the walk.
+  const auto offer = [&] {
+    if (!std::ranges::all_of(source.linkConditions, [this](TExpToken* c) { return LinkHolds(*c); })) return true;
+    matched = true;
+    return Walk(level + 1, walk);
+  };
+  if (level == 0) {
+    cursor.First();
     for (std::uint16_t code = cursor.GetCurrentRecord(source.record); code == 0; code = cursor.Next(source.record)) {
-      if (!std::ranges::all_of(source.linkConditions, [this](TExpToken* c) { return LinkHolds(*c); })) continue;
-      matched = true;
-      if (!Walk(level + 1, walk)) return false;
+      if (!offer()) return false;
       // Progress follows the driver's moves.
-      if (level == 0 && ReportProgress(++walk.done, walk.total, walk.reported)) {
+      if (ReportProgress(++walk.done, walk.total, walk.reported)) {
         walk.aborted = true;
         return false;
       }
+    }
+  } else if (source.rangeIndex) {
+    for (const std::vector<std::uint8_t>& record : RangeRows(source)) {
+      source.record = record;
+      if (!offer()) return false;
+    }
+  } else {
+    cursor.First();
+    for (std::uint16_t code = cursor.GetCurrentRecord(source.record); code == 0; code = cursor.Next(source.record)) {
+      if (!offer()) return false;
     }
   }
   if (matched || source.link != TLinkKind::lkLeftOuter) return true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,6 +52,14 @@ class TSelectQuery {
   // How a table joins the tables before it in the nested loops.
   enum class TLinkKind : std::uint8_t { lkCartesian = 0, lkInner = 1, lkLeftOuter = 2 };
 
+  // The records of a driven table's key ranges: those of recent keys, and the last range
+  // read when it did not fit.
+  struct TRangeRows {
+    std::map<std::vector<std::uint8_t>, std::vector<std::vector<std::uint8_t>>> byKey{};
+    std::size_t bytes = 0;
+    std::vector<std::vector<std::uint8_t>> scratch{};
+  };
+
   // One source table at run time.
   struct TSource {
     TSourceTable* table = nullptr;
@@ -74,6 +83,7 @@ class TSelectQuery {
     // of this table that leads with this side's column: a range for each driving row.
     std::optional<std::uint8_t> rangeIndex{};
     const TExpToken* rangeValue = nullptr;
+    TRangeRows rangeRows{};
   };
 
   // A comparison of columns of two tables (FROM indexes), made a link by the ordering.
@@ -119,7 +129,9 @@ class TSelectQuery {
   // order until it answers false; false when progress asked to abort.
   bool EnumerateCandidates(const std::function<bool()>& visit);
   bool Walk(std::size_t level, TWalk& walk);
-  bool PositionDriven(TSource& source);
+  // The records of the source's key range for the current driving row (none for a NULL
+  // value); valid until the next call for the source.
+  const std::vector<std::vector<std::uint8_t>>& RangeRows(TSource& source);
   bool LinkHolds(TExpToken& condition);
   std::string ConditionText(const std::vector<TExpToken*>& conditions) const;
 
@@ -134,7 +146,10 @@ class TSelectQuery {
   // Whether rows must carry their record hash: a "Distinct" index reads it, or the table is kept.
   bool HashesRows() const;
   // Whether the driver is read in physical order, its rows sorted into its own order after.
-  bool ReadsPhysically(bool stopsEarly, bool keepsBest);
+  bool ReadsPhysically(bool stopsEarly, bool keepsBest) const;
+  // Produces the rows; false (nothing written) when rows read in physical order outgrew a
+  // batch and must be read again in index order.
+  bool ProduceRowsOnce(TDataCursor& result, bool physicalAllowed);
   bool ReportProgress(std::int64_t done, std::int64_t total, std::int32_t& reported);
   void BuildRow(TPendingRow& row);
   std::vector<TResultColumn> PublishedColumns() const;

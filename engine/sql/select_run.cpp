@@ -244,17 +244,20 @@ bool TSelectQuery::ProduceFastAggregate(TDataCursor& result) {
 
 bool TSelectQuery::HashesRows() const { return distinct_ || !query_.intoTable.empty(); }
 
-bool TSelectQuery::ReadsPhysically(bool stopsEarly, bool keepsBest) {
+bool TSelectQuery::ReadsPhysically(bool stopsEarly, bool keepsBest) const {
   // The rows must all wait in memory to be sorted, with their places in the source's own
-  // order breaking ties; groups always do.
-  if (live_ || orderIndex_ || stopsEarly || statement_.MaxRowCount() >= 0 || hasBlobColumns_) return false;
-  if (grouped_) return true;
-  if (sources_.size() > 1 || (distinct_ && keepsBest)) return false;
-  return static_cast<std::size_t>(sources_.front()->cursor->RecordCount()) * resultFields_->RecordSize() <= kRowBatchBytes;
+  // order breaking ties (groups always do; other rows give up when they outgrow a batch).
+  return !live_ && !orderIndex_ && !stopsEarly && statement_.MaxRowCount() < 0 && !hasBlobColumns_ &&
+         !(distinct_ && keepsBest);
 }
 
 void TSelectQuery::ProduceRows(TDataCursor& result) {
   if (ProduceFastAggregate(result)) return;
+  // Rows read in physical order that outgrow memory are read again in index order.
+  if (!ProduceRowsOnce(result, true)) ProduceRowsOnce(result, false);
+}
+
+bool TSelectQuery::ProduceRowsOnce(TDataCursor& result, bool physicalAllowed) {
   const std::int32_t maxRows = statement_.MaxRowCount();
   const std::size_t keyFields = Shape().primaryKey.size();
   const bool ordersLater = !orderColumns_.empty() && !orderIndex_.has_value();
@@ -265,7 +268,7 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
   // Reading the driver in physical order spares random reads through its primary index.
   TSource& driver = *sources_[order_.front()];
   std::unique_ptr<TTableIndex> reading;
-  if (ReadsPhysically(topStopsScan, keepBest)) {
+  if (physicalAllowed && ReadsPhysically(topStopsScan, keepBest)) {
     driver.cursor->SetNaturalOrder();
     reading = std::make_unique<TTableIndex>(driver.cursor->Table(), driver.cursor->Fields(), kPrimaryIndexSlot);
   }
@@ -288,6 +291,7 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
   if (keepBest) best.emplace(rowOrder, query_.top);
 
   std::int64_t taken = 0;
+  bool outgrown = false;
   const auto takeCandidate = [&] {
     if ((maxRows >= 0 && taken >= maxRows) || (topStopsScan && taken >= query_.top)) return false;
     ++taken;
@@ -336,7 +340,11 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
     } else {
       pendingBytes += row.image.size();
       pending.push_back(std::move(row));
-      if (pendingBytes >= kRowBatchBytes && !reading) {
+      if (pendingBytes >= kRowBatchBytes) {
+        if (reading) {
+          outgrown = true;
+          return false;
+        }
         InsertSorted(result, pending, rowOrder, hashed);
         pendingBytes = 0;
       }
@@ -344,11 +352,17 @@ void TSelectQuery::ProduceRows(TDataCursor& result) {
     return true;
   };
   EnumerateCandidates(takeCandidate);
+  if (outgrown) {
+    driver.cursor->SetIndexByName(driver.cursor->Table().IndexFile().Descriptor(kPrimaryIndexSlot).name);
+    if (groupIndex != nullptr) result.SetIndexByName("");
+    return false;
+  }
   if (keepBest) pending = best->Take();
   InsertSorted(result, pending, rowOrder, hashed);
   // Rows are written in the order of the primary index.
   if (groupIndex != nullptr) result.SetIndexByName("");
   if (grouped_) FinishGroups(result, groups, reading.get());
+  return true;
 }
 
 }  // namespace kura
