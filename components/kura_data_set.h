@@ -40,6 +40,8 @@ using TFilterRecordEvent = std::function<void(TKuraDataSet& dataSet, bool& accep
 class TKuraDataSet : public TKuraBaseDataSet {
  public:
   TKuraDataSet() = default;
+  // Opens BLOBs in the record buffer of the current state and reports field changes.
+  friend class TKuraBlobStream;
 
   // The open cursor; a program error (std::logic_error) without one.
   TDataCursor& Cursor() const;
