@@ -7,6 +7,7 @@
 #include "engine/expr/node_values.h"
 #include "engine/storage/formats/field_types.h"
 #include "engine/storage/formats/record_layout.h"
+#include "engine/storage/keys/key_builder.h"
 
 namespace kura {
 
@@ -54,6 +55,11 @@ std::vector<std::uint8_t> TRowOrder::KeyOf(const TPendingRow& row) const {
   return length_ == 0 ? std::vector<std::uint8_t>() : index_->KeyOf(row.image);
 }
 
+void TRowOrder::KeyInto(const TPendingRow& row, std::vector<std::uint8_t>& key) const {
+  key.resize(length_ == 0 ? 0 : index_->KeySize());
+  if (length_ > 0) BuildKey(index_->Layout(), row.image, key);
+}
+
 int TRowOrder::Compare(const std::vector<std::uint8_t>& aKey, const TPendingRow& a,
                        const std::vector<std::uint8_t>& bKey, const TPendingRow& b) const {
   if (length_ > 0) {
@@ -93,17 +99,17 @@ void InsertSorted(TDataCursor& result, std::vector<TPendingRow>& rows, const TRo
 TBestRows::TBestRows(const TRowOrder& order, std::int32_t limit)
     : order_(order), limit_(limit < 0 ? 0 : static_cast<std::size_t>(limit)) {}
 
-void TBestRows::Offer(TPendingRow row) {
+void TBestRows::Offer(const TPendingRow& row) {
   if (limit_ == 0) return;
-  std::vector<std::uint8_t> key = order_.KeyOf(row);
+  order_.KeyInto(row, key_);
   const auto before = [&](const std::vector<std::uint8_t>& aKey, const TPendingRow& a,
                           const std::vector<std::uint8_t>& bKey, const TPendingRow& b) {
     return order_.Compare(aKey, a, bKey, b) < 0;
   };
-  if (kept_.size() == limit_ && !before(key, row, kept_.back().first, kept_.back().second)) return;
+  if (kept_.size() == limit_ && !before(key_, row, kept_.back().first, kept_.back().second)) return;
   const auto place = std::ranges::partition_point(
-      kept_, [&](const auto& entry) { return !before(key, row, entry.first, entry.second); });
-  kept_.emplace(place, std::move(key), std::move(row));
+      kept_, [&](const auto& entry) { return !before(key_, row, entry.first, entry.second); });
+  kept_.emplace(place, key_, row);
   if (kept_.size() > limit_) kept_.pop_back();
 }
 

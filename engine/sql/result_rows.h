@@ -51,6 +51,8 @@ class TRowOrder {
   TRowOrder(const TDataCursor& result, std::size_t keyFields, const TTableIndex* reading);
   bool HasKeys() const noexcept { return length_ > 0 || reading_ != nullptr; }
   std::vector<std::uint8_t> KeyOf(const TPendingRow& row) const;
+  // The same into `key`, reusing its room.
+  void KeyInto(const TPendingRow& row, std::vector<std::uint8_t>& key) const;
   // Orders two rows given with their keys: -1, 0 or 1.
   int Compare(const std::vector<std::uint8_t>& aKey, const TPendingRow& a, const std::vector<std::uint8_t>& bKey,
               const TPendingRow& b) const;
@@ -77,7 +79,8 @@ void InsertSorted(TDataCursor& result, std::vector<TPendingRow>& rows, const TRo
 class TBestRows {
  public:
   TBestRows(const TRowOrder& order, std::int32_t limit);
-  void Offer(TPendingRow row);
+  // Keeps a copy of the row when it is among the best so far.
+  void Offer(const TPendingRow& row);
   // The rows kept, best first.
   std::vector<TPendingRow> Take();
 
@@ -85,6 +88,7 @@ class TBestRows {
   const TRowOrder& order_;
   std::size_t limit_;
   std::vector<std::pair<std::vector<std::uint8_t>, TPendingRow>> kept_;
+  std::vector<std::uint8_t> key_;
 };
 
 }  // namespace kura

@@ -151,6 +151,8 @@ class TSelectQuery {
   // batch and must be read again in index order.
   bool ProduceRowsOnce(TDataCursor& result, bool physicalAllowed);
   bool ReportProgress(std::int64_t done, std::int64_t total, std::int32_t& reported);
+  // Looks up once per run the result field and source field of every column.
+  void FindColumnFields();
   void BuildRow(TPendingRow& row);
   std::vector<TResultColumn> PublishedColumns() const;
 
@@ -189,6 +191,11 @@ class TSelectQuery {
   // The finished result row HAVING reads.
   std::span<const std::uint8_t> row_;
   const TRecordFields* resultFields_ = nullptr;
+  struct TColumnFields {
+    const TFieldDescriptor* result = nullptr;
+    const TFieldDescriptor* source = nullptr;
+  };
+  std::vector<TColumnFields> columnFields_;
   bool readsResultRow_ = false;
 
   // ORDER BY and GROUP BY as result column numbers (1-based).

@@ -12,6 +12,7 @@
 #include "engine/cursor/record_columns.h"
 #include "engine/expr/node_values.h"
 #include "engine/sql/query_statement.h"
+#include "engine/storage/keys/key_builder.h"
 #include "engine/sql/select_query.h"
 #include "engine/storage/formats/field_types.h"
 #include "engine/storage/formats/record_layout.h"
@@ -130,6 +131,7 @@ TQueryResult TSelectQuery::RunCanned() {
   std::unique_ptr<TDataCursor> result =
       CreateResultTable(ResultDirectory(), Shape(), query_.Context() == TQueryContext::qcStatement ? query_.intoTable : "");
   resultFields_ = &result->Fields();
+  FindColumnFields();
   if (query_.identityQuery) {
     TPendingRow row{.image = std::vector<std::uint8_t>(result->RecordSize(), 0)};
     StoreIntegerValue(resultFields_->Field(1), statement_.Directory().Session().LastAutoIncValue(), row);
@@ -169,16 +171,26 @@ bool TSelectQuery::ReportProgress(std::int64_t done, std::int64_t total, std::in
   return abort;
 }
 
+void TSelectQuery::FindColumnFields() {
+  columnFields_.clear();
+  for (const TColumnPlan& column : columns_) {
+    const TFieldDescriptor* origin =
+        column.sourceField == 0 ? nullptr : &sources_[column.sourceTable]->cursor->Fields().Field(column.sourceField);
+    columnFields_.push_back({&resultFields_->Field(column.field.number), origin});
+  }
+}
+
 void TSelectQuery::BuildRow(TPendingRow& row) {
   row.image.assign(resultFields_->RecordSize(), 0);
   row.blobs.clear();
-  for (const TColumnPlan& column : columns_) {
-    const TFieldDescriptor& field = resultFields_->Field(column.field.number);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const TColumnPlan& column = columns_[i];
+    const TFieldDescriptor& field = *columnFields_[i].result;
     if (column.sourceField != 0) {
       const TSource& from = *sources_[column.sourceTable];
       // The NULL row of an outer join leaves the column NULL.
       if (from.isNull) continue;
-      const TFieldDescriptor& origin = from.cursor->Fields().Field(column.sourceField);
+      const TFieldDescriptor& origin = *columnFields_[i].source;
       const std::span<const std::uint8_t> source = from.record;
       if (IsBlobType(origin.type)) {
         if (FieldValuePresent(source, origin)) {
@@ -292,11 +304,17 @@ bool TSelectQuery::ProduceRowsOnce(TDataCursor& result, bool physicalAllowed) {
 
   std::int64_t taken = 0;
   bool outgrown = false;
+  // Rows offered for the best n are built in one place, copied only when kept.
+  TPendingRow offered;
   const auto takeCandidate = [&] {
     if ((maxRows >= 0 && taken >= maxRows) || (topStopsScan && taken >= query_.top)) return false;
     ++taken;
-    TPendingRow row;
-    if (reading) row.readingKey = reading->KeyOf(driver.record);
+    TPendingRow fresh;
+    TPendingRow& row = keepBest ? offered : fresh;
+    if (reading) {
+      row.readingKey.resize(reading->KeySize());
+      BuildKey(reading->Layout(), driver.record, row.readingKey);
+    }
     // An earlier record in the source's order replaces the row a group took so far.
     const auto earlier = [&](const TPendingRow& kept) {
       return reading && rowOrder.CompareReading(row.readingKey, kept.readingKey) < 0;
@@ -334,7 +352,7 @@ bool TSelectQuery::ProduceRowsOnce(TDataCursor& result, bool physicalAllowed) {
       }
     }
     if (keepBest) {
-      best->Offer(std::move(row));
+      best->Offer(row);
     } else if (hasBlobColumns_) {
       InsertRow(result, row, hashed);
     } else {
