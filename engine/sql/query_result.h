@@ -26,7 +26,8 @@ class TQueryResult {
   // the table.
   TQueryResult(std::unique_ptr<TDataCursor> cursor, std::vector<TResultColumn> columns)
       : owned_(std::move(cursor)), cursor_(owned_.get()), columns_(std::move(columns)) {}
-  // A live result: the source table's own cursor, owned by the statement.
+  // A live result: the source table's own cursor, owned by the statement (valid while the
+  // statement lives and until its next execution).
   TQueryResult(TDataCursor& cursor, std::vector<TResultColumn> columns)
       : cursor_(&cursor), columns_(std::move(columns)) {}
 
