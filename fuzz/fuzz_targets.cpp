@@ -6,12 +6,13 @@
 namespace kura::fuzz {
 namespace {
 
-constexpr std::array<TFuzzTarget, 5> kTargets = {{
+constexpr std::array<TFuzzTarget, 6> kTargets = {{
     {"table_files", FuzzTableFiles},
     {"copy_stream", FuzzCopyStream},
     {"table_stream", FuzzTableStream},
     {"quest_page", FuzzQuestPage},
     {"filter", FuzzFilter},
+    {"sql", FuzzSql},
 }};
 
 }  // namespace

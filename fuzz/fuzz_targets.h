@@ -34,6 +34,11 @@ int FuzzQuestPage(const std::uint8_t* data, std::size_t size);
 // sample table, activated, and the records it shows walked both ways in one order.
 int FuzzFilter(const std::uint8_t* data, std::size_t size);
 
+// An SQL statement (an options byte, bit 0: live result wanted, bit 1: plan wanted, then the
+// cp932 text) prepared and run over two sample tables with a row limit; its result walked
+// both ways.
+int FuzzSql(const std::uint8_t* data, std::size_t size);
+
 struct TFuzzTarget {
   // The folder of its inputs under fuzz/corpus/ and fuzz/regressions/.
   std::string_view name;
