@@ -42,7 +42,14 @@ std::int64_t IntegerOf(const TExpToken& node) {
     case kTypeWord: return ReadLE<std::uint16_t>(node.Value().data());
     case kTypeLargeInt: return ReadLE<std::int64_t>(node.Value().data());
     case kTypeFloat:
-    case kTypeTimestamp: return static_cast<std::int64_t>(ReadDouble(node));
+    case kTypeTimestamp: {
+      // Out of range and NaN: the nearest end of the range (0 for NaN), never undefined.
+      const double value = ReadDouble(node);
+      if (std::isnan(value)) return 0;
+      if (value <= -0x1p63) return std::numeric_limits<std::int64_t>::min();
+      if (value >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+      return static_cast<std::int64_t>(value);
+    }
     case kTypeBcd: {
       const std::optional<TBcdValue> bcd = BcdOf(node);
       return bcd ? bcd->scaled / TBcdValue::kScale : 0;

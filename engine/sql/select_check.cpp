@@ -317,7 +317,10 @@ std::uint16_t TSelectQuery::ResultColumnOf(const TOrderItem& item, bool orderBy)
   const std::string clause = orderBy ? "ORDER BY" : "GROUP BY";
   std::uint16_t found = 0;
   if (node.kind == TNodeKind::nkConstant) {
-    const std::int64_t number = node.dataType == kTypeString || IsUntyped(node) ? 0 : IntegerOf(node);
+    // A result column position is a whole number; anything else names no column.
+    const bool whole = node.dataType == kTypeInteger || node.dataType == kTypeSmallInt || node.dataType == kTypeWord ||
+                       node.dataType == kTypeLargeInt;
+    const std::int64_t number = whole && !node.isNull ? IntegerOf(node) : 0;
     if (number < 1 || number > static_cast<std::int64_t>(columns_.size())) {
       RaiseAt("Expected column number but instead found " + node.text, node.line, node.column);
     }

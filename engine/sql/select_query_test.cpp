@@ -132,6 +132,7 @@ TEST_F(SelectTest, CheckErrorsNameTheStatementAndPosition) {
        "statement @1:8"},
       {"SELECT NULL FROM t", "11949 Invalid column expression in SELECT SQL statement @1:8"},
       {"SELECT Name FROM t ORDER BY 2", "11949 Expected column number but instead found 2 in SELECT SQL statement @1:29"},
+      {"SELECT Name FROM t ORDER BY 1e300", "11949 Expected column number but instead found 1e300 in SELECT SQL statement @1:29"},
       {"SELECT Name FROM t ORDER BY Nope", "11949 Expected column name but instead found Nope in SELECT SQL statement @1:29"},
       {"SELECT Nope FROM t", "11949 Expected column name but instead found Nope in SELECT SQL statement @1:8"},
       {"SELECT X FROM u WHERE X IN (SELECT X, X FROM v)",
