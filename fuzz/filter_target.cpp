@@ -5,6 +5,7 @@
 
 #include "engine/common/kura_engine_error.h"
 #include "engine/cursor/data_cursor.h"
+#include "fuzz/cursor_walk.h"
 #include "fuzz/fuzz_database.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/sample_table.h"
@@ -50,18 +51,6 @@ void OpenInOrder(TDataCursor& cursor, std::uint8_t options) {
   }
 }
 
-// The records shown from one end towards the other, at most kRowLimit.
-std::int32_t Walk(TDataCursor& cursor, bool forward) {
-  forward ? cursor.First() : cursor.Last();
-  std::vector<std::uint8_t> record(cursor.RecordSize());
-  std::int32_t count = 0;
-  for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0 && count < kRowLimit;
-       code = forward ? cursor.Next(record) : cursor.Prior(record)) {
-    ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 int FuzzFilter(const std::uint8_t* data, std::size_t size) {
@@ -80,8 +69,8 @@ int FuzzFilter(const std::uint8_t* data, std::size_t size) {
     // An expression that cannot be read or evaluated is refused; the cursor shows what it
     // showed before.
   }
-  const std::int32_t forward = Walk(cursor, true);
-  const std::int32_t backward = Walk(cursor, false);
+  const std::int32_t forward = WalkCursor(cursor, true, kRowLimit);
+  const std::int32_t backward = WalkCursor(cursor, false, kRowLimit);
   if (forward < kRowLimit && (forward != backward || forward != cursor.RecordCount())) {
     throw std::logic_error("the records shown differ between the two directions and the record count");
   }

@@ -1,10 +1,12 @@
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "engine/common/kura_engine_error.h"
 #include "engine/sql/query_statement.h"
+#include "fuzz/cursor_walk.h"
 #include "fuzz/fuzz_database.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/sample_table.h"
@@ -37,18 +39,6 @@ TDataDirectory& SqlDatabase() {
   return keepers.front()->Directory();
 }
 
-// The rows of the result from one end towards the other.
-std::int32_t Walk(TDataCursor& cursor, bool forward) {
-  forward ? cursor.First() : cursor.Last();
-  std::vector<std::uint8_t> record(cursor.RecordSize());
-  std::int32_t count = 0;
-  for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0;
-       code = forward ? cursor.Next(record) : cursor.Prior(record)) {
-    ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 int FuzzSql(const std::uint8_t* data, std::size_t size) {
@@ -63,8 +53,10 @@ int FuzzSql(const std::uint8_t* data, std::size_t size) {
     const TQueryResult result = statement.Execute(nullptr, (options & kPlanBit) != 0);
     TDataCursor* cursor = result.Cursor();
     if (cursor == nullptr) throw std::logic_error("a prepared SELECT gave no result");
-    const std::int32_t forward = Walk(*cursor, true);
-    if (forward != Walk(*cursor, false) || forward != cursor->RecordCount()) {
+    // Every row: set operations may merge several members' rows.
+    constexpr std::int32_t kEveryRow = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t forward = WalkCursor(*cursor, true, kEveryRow);
+    if (forward != WalkCursor(*cursor, false, kEveryRow) || forward != cursor->RecordCount()) {
       throw std::logic_error("the result's rows differ between the two directions and the record count");
     }
     if (!result.Live() && statement.RowsAffected() != forward) {
