@@ -23,8 +23,8 @@ constexpr TTypeWord kTypeWords[] = {
     {"Date", kTypeDate, kSubtypeNone},
 };
 
-TFieldDescriptor ColumnOf(const TColumnSpec& spec, std::uint16_t number) {
-  std::istringstream parts(spec);
+TFieldDescriptor ColumnOf(const TColumnText& text, std::uint16_t number) {
+  std::istringstream parts(text);
   std::string name;
   std::string type;
   std::string size;
@@ -47,7 +47,7 @@ TFieldDescriptor ColumnOf(const TColumnSpec& spec, std::uint16_t number) {
 
 }  // namespace
 
-void SqlTest::MakeTable(const std::string& name, const std::vector<TColumnSpec>& columns,
+void SqlTest::MakeTable(const std::string& name, const std::vector<TColumnText>& columns,
                         const std::vector<std::pair<std::string, std::vector<std::uint16_t>>>& indexes,
                         const std::vector<std::uint16_t>& primary) {
   TTableDefinition definition;

@@ -18,14 +18,14 @@ struct TRows {
 };
 
 // One column of a test table: "Name:String:10", "Count:Integer", "Score:Float".
-using TColumnSpec = std::string;
+using TColumnText = std::string;
 
 // Statements run against tables made in a fresh directory.
 class SqlTest : public table_test::TablesTest {
  protected:
   // Creates a table with these columns, secondary indexes (each given as its name and the
   // column numbers it covers) and a unique primary index on `primary` (RecordID if none).
-  void MakeTable(const std::string& name, const std::vector<TColumnSpec>& columns,
+  void MakeTable(const std::string& name, const std::vector<TColumnText>& columns,
                  const std::vector<std::pair<std::string, std::vector<std::uint16_t>>>& indexes = {},
                  const std::vector<std::uint16_t>& primary = {});
   // Appends rows of values in column order.
