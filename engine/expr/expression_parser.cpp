@@ -52,11 +52,23 @@ void TExpressionParser::CheckNotStar(const TExpToken& operand) const {
   if (operand.kind == TNodeKind::nkColumn && operand.columnName == "*") RaiseInvalidExpression(operand);
 }
 
-std::unique_ptr<TExpToken> TExpressionParser::ParseExpression(TParseFlags flags) { return ParseOr(flags); }
+void TExpressionParser::TDepth::Add(std::size_t levels) {
+  parser_.depth_ += levels;
+  added_ += levels;
+  if (parser_.depth_ > kMaxDepth) parser_.RaiseAt("Expression nested too deeply", parser_.tokenLine_, parser_.tokenColumn_);
+}
+
+std::unique_ptr<TExpToken> TExpressionParser::ParseExpression(TParseFlags flags) {
+  TDepth depth(*this);
+  depth.Add(TDepth::kNestingCost);
+  return ParseOr(flags);
+}
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseOr(TParseFlags flags) {
   std::unique_ptr<TExpToken> left = ParseAnd(flags);
+  TDepth depth(*this);
   while (TokenIs("OR")) {
+    depth.Add(1);
     CheckNotStar(*left);
     NextToken();
     left = Binary(TExpOperator::eoOr, "OR", std::move(left), ParseAnd(WithoutStar(flags)), kTypeBoolean);
@@ -66,7 +78,9 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseOr(TParseFlags flags) {
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseAnd(TParseFlags flags) {
   std::unique_ptr<TExpToken> left = ParseNot(flags);
+  TDepth depth(*this);
   while (TokenIs("AND")) {
+    depth.Add(1);
     CheckNotStar(*left);
     NextToken();
     left = Binary(TExpOperator::eoAnd, "AND", std::move(left), ParseNot(WithoutStar(flags)), kTypeBoolean);
@@ -180,6 +194,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseExtended(std::unique_ptr<TExp
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseAdditive(TParseFlags flags) {
   std::unique_ptr<TExpToken> left = ParseMultiplicative(flags);
+  TDepth depth(*this);
   for (;;) {
     TExpOperator op = TExpOperator::eoNone;
     std::string symbol;
@@ -197,12 +212,14 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseAdditive(TParseFlags flags) {
     if (TokenIsChar('|')) NextToken();
     NextToken();
     const std::uint8_t type = left->dataType;
+    depth.Add(1);
     left = Binary(op, std::move(symbol), std::move(left), ParseMultiplicative(WithoutStar(flags)), type);
   }
 }
 
 std::unique_ptr<TExpToken> TExpressionParser::ParseMultiplicative(TParseFlags flags) {
   std::unique_ptr<TExpToken> left = ParseSign(flags);
+  TDepth depth(*this);
   for (;;) {
     TExpOperator op = TExpOperator::eoNone;
     if (TokenIsChar('*')) {
@@ -218,6 +235,7 @@ std::unique_ptr<TExpToken> TExpressionParser::ParseMultiplicative(TParseFlags fl
     std::string symbol(TokenSource());
     NextToken();
     const std::uint8_t type = left->dataType;
+    depth.Add(1);
     left = Binary(op, std::move(symbol), std::move(left), ParseSign(WithoutStar(flags)), type);
   }
 }

@@ -151,6 +151,26 @@ class TExpressionParser {
   // The type of the token after the current one, the scanner left where it was.
   int PeekTokenType();
 
+  // Counts the depth of the tree being built while it is alive: parsing, checking and
+  // evaluating recurse over the tree, so a deeper one than kMaxDepth is refused before it
+  // can exhaust the stack. A nesting level (brackets, arguments, sub-queries) counts
+  // kNestingCost, each further operand of an operator chain one.
+  class TDepth {
+   public:
+    static constexpr std::size_t kMaxDepth = 4096;
+    static constexpr std::size_t kNestingCost = 16;
+    explicit TDepth(TExpressionParser& parser) noexcept : parser_(parser) {}
+    ~TDepth() { parser_.depth_ -= added_; }
+    TDepth(const TDepth&) = delete;
+    TDepth& operator=(const TDepth&) = delete;
+    // Raises "Expression nested too deeply" beyond the limit.
+    void Add(std::size_t levels);
+
+   private:
+    TExpressionParser& parser_;
+    std::size_t added_ = 0;
+  };
+
   std::unique_ptr<TExpToken> NewNode(TNodeKind kind, TExpOperator op) const;
   std::unique_ptr<TExpToken> Binary(TExpOperator op, std::string symbol, std::unique_ptr<TExpToken> left,
                                     std::unique_ptr<TExpToken> right, std::uint8_t type) const;
@@ -198,6 +218,7 @@ class TExpressionParser {
   std::int32_t columnBase_ = 1;
   std::int32_t tokenLine_ = 1;
   std::int32_t tokenColumn_ = 1;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace kura

@@ -302,6 +302,24 @@ TEST_F(ExpressionParserTest, ErrorsNameTheTokenWithLineAndColumn) {
   }
 }
 
+// Parsing, checking and evaluating recurse over the tree: a tree too deep for the stack is
+// refused where it gets too deep, and the parser is sound for the next text.
+TEST_F(ExpressionParserTest, TreesTooDeepAreRefused) {
+  const auto nested = [](int levels) { return std::string(levels, '(') + "1" + std::string(levels, ')'); };
+  const auto chain = [](int terms) {
+    std::string text = "1";
+    for (int i = 1; i < terms; ++i) text += " OR 1";
+    return text;
+  };
+  EXPECT_EQ(ErrorOf(sqlParser_, nested(200), kWhereFlags), "no error");
+  EXPECT_EQ(ErrorOf(sqlParser_, "\n" + nested(5000), kWhereFlags),
+            "11949 Expression nested too deeply in SQL statement @2:257");
+  EXPECT_EQ(ErrorOf(sqlParser_, chain(4000), kWhereFlags), "no error");
+  EXPECT_THAT(ErrorOf(filterParser_, chain(5000), kFilterFlags),
+              ::testing::StartsWith("10051 Expression nested too deeply in filter expression @1:"));
+  EXPECT_EQ(Parse(sqlParser_, "(1 + 2) * 3", kWhereFlags), "(* (+ I:1 I:2) I:3)");
+}
+
 TEST_F(ExpressionParserTest, ParametersSubQueriesAndTokenTexts) {
   sqlParser_.Load("a = ? AND b IN (SELECT x FROM T WHERE y = 1) AND c NOT IN (SELECT z FROM U)");
   sqlParser_.NextToken();
