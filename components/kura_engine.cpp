@@ -37,6 +37,10 @@ TKuraEngine& TKuraEngine::Instance() {
 }
 
 TKuraEngine::TKuraEngine() : storage_(std::make_unique<TDataEngine>()) {
+  storage_->CustomFunctions().SetHandler(
+      [this](const std::string& name, const TCustomFunctionDefinition&, std::span<const TCustomArgument> arguments) {
+        return CallCustomFunctionEvent(OnCustomFunction, *this, name, arguments);
+      });
   defaultSession_ = std::unique_ptr<TKuraSession>(new TKuraSession(*this));
   defaultSession_->SetSessionName(kDefaultSessionName);
 }
@@ -55,6 +59,7 @@ void TKuraEngine::SetActive(bool active) {
   if (active == Active()) return;
   if (active) {
     if (OnStartup) OnStartup(*this);
+    storage_->CustomFunctions().Define(functions_.EngineDefinitions());
     storage_->Activate();
     return;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/component_texts.h"
+#include "components/kura_functions.h"
 #include "engine/storage/tables/data_engine.h"
 
 namespace kura {
@@ -60,8 +61,10 @@ class TKuraEngine {
   TDataEngine& Storage() noexcept { return *storage_; }
 
   bool Active() const noexcept { return storage_->Active(); }
-  // Start: OnStartup, then the storage engine. Stop: every registered session is
-  // deactivated (last registered first), the storage engine stops, OnShutdown.
+  // Start: OnStartup, the custom functions, then the storage engine (a function without an
+  // engine type for its result or a parameter leaves the engine inactive). Stop: every
+  // registered session is deactivated (last registered first), the storage engine stops,
+  // OnShutdown.
   void SetActive(bool active);
 
   std::string EngineVersion() const { return std::string(kKuraEngineVersion); }
@@ -141,8 +144,16 @@ class TKuraEngine {
   const TKuraServerSettings& ServerSettings() const noexcept { return serverSettings_; }
   void SetServerSettings(const TKuraServerSettings& settings);
 
+  // The custom functions filters and SQL may call; handed to the engine when it starts.
+  TKuraFunctions& Functions() noexcept { return functions_; }
+  const TKuraFunctions& Functions() const noexcept { return functions_; }
+  // Copies the items; refused while the engine is active.
+  void SetFunctions(const TKuraFunctions& functions) { functions_.Assign(functions); }
+
   TNotifyEvent OnStartup;
   TNotifyEvent OnShutdown;
+  // Computes a custom function's value; without it every call gives NULL.
+  TCustomFunctionEvent OnCustomFunction;
   void SetPasswordDialog(TPasswordDialog dialog) { passwordDialog_ = std::move(dialog); }
   const TPasswordDialog& PasswordDialog() const noexcept { return passwordDialog_; }
 
@@ -176,6 +187,7 @@ class TKuraEngine {
   std::uint64_t NextEngineSessionNumber() noexcept { return ++engineSessionNumbers_; }
 
   std::unique_ptr<TDataEngine> storage_;
+  TKuraFunctions functions_{*storage_};
   TEngineType engineType_ = TEngineType::etClient;
   bool filterRecordCounts_ = true;
   TKuraServerSettings serverSettings_;

@@ -77,6 +77,8 @@ inline constexpr std::string_view kMsgOnePrimaryIndex = "Only one primary index 
 inline constexpr std::string_view kMsgNoSqlStatement = "No SQL statement available";
 // On a parameter of unknown data type.
 inline constexpr std::string_view kMsgNoParameterType = "No parameter type for parameter '%s'";
+// On looking up a parameter by a name that no parameter has.
+inline constexpr std::string_view kMsgParameterNotFound = "パラメータ '%s' が見つかりません";
 
 // Custom functions
 // On looking up a custom function definition that does not exist.

@@ -25,7 +25,11 @@ constexpr const char* kFilterStatement = "filter expression";
 }  // namespace
 
 TFilterContext& TDataCursor::FilterContext() {
-  if (!filterContext_) filterContext_ = std::make_unique<TFilterContext>(static_cast<TFilterTable&>(*this), directory_.Engine().Errors());
+  if (!filterContext_) {
+    TDataEngine& engine = directory_.Engine();
+    filterContext_ =
+        std::make_unique<TFilterContext>(static_cast<TFilterTable&>(*this), engine.Errors(), engine.CustomFunctions());
+  }
   return *filterContext_;
 }
 
@@ -36,6 +40,8 @@ TFilter& TDataCursor::AddFilter(std::string_view expression, const TFilterOption
   TEngineErrors& errors = directory_.Engine().Errors();
   TExpressionParser parser(errors, kErrFilterError, kFilterStatement);
   parser.SetNames(directory_.DirectoryPath(), table_->TableName());
+  const TCustomFunctions& functions = directory_.Engine().CustomFunctions();
+  parser.SetHooks({.findFunction = [&](std::string_view name) { return functions.Find(name); }});
   parser.Load(expression);
   parser.NextToken();
   std::unique_ptr<TExpToken> tree = parser.ParseExpression(kFilterFlags);

@@ -1,19 +1,23 @@
 #include "engine/cursor/filter_context.h"
 
+#include "engine/expr/custom_function_call.h"
+
 namespace kura {
 
-TFilterContext::TFilterContext(TFilterTable& table, TEngineErrors& errors) : table_(table), evaluator_(errors) {
+TFilterContext::TFilterContext(TFilterTable& table, TEngineErrors& errors, const TCustomFunctions& functions)
+    : table_(table), functions_(functions), evaluator_(errors) {
   evaluator_.SetLocale(table.Fields().LocaleId());
   readMemo_ = [this](std::uint16_t field, std::span<const std::uint8_t> record) {
     return table_.ReadMemo(field, record);
   };
   evaluator_.SetRowSource([this](TExpToken& column) { LoadRecordColumn(table_.Fields(), row_, column, readMemo_); });
   textSearch_.localeId = table.Fields().LocaleId();
-  evaluator_.SetHooks({.textSearchContext = [this](const TExpToken&) { return &textSearch_; }});
+  SetQueryHooks({});
 }
 
 void TFilterContext::SetQueryHooks(TEvaluationHooks hooks) {
   hooks.textSearchContext = [this](const TExpToken&) { return &textSearch_; };
+  hooks.callCustom = [this](TExpToken& call) { return CallCustomFunction(functions_, call, table_.Fields().TableName()); };
   evaluator_.SetHooks(std::move(hooks));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/common/engine_errors.h"
 #include "engine/cursor/filter_table.h"
 #include "engine/cursor/record_columns.h"
+#include "engine/storage/keys/custom_functions.h"
 #include "engine/expr/expression_evaluator.h"
 
 namespace kura {
@@ -16,15 +17,15 @@ namespace kura {
 // default full-text settings in the table's locale.
 class TFilterContext {
  public:
-  // `table` must outlive the context; texts compare in the table's locale.
-  TFilterContext(TFilterTable& table, TEngineErrors& errors);
+  // `table` and `functions` must outlive the context; texts compare in the table's locale.
+  TFilterContext(TFilterTable& table, TEngineErrors& errors, const TCustomFunctions& functions);
   TFilterContext(const TFilterContext&) = delete;
   TFilterContext& operator=(const TFilterContext&) = delete;
 
   TFilterTable& Table() noexcept { return table_; }
   TExpressionEvaluator& Evaluator() noexcept { return evaluator_; }
-  // Sub-queries, LASTAUTOINC and custom functions of the conditions are answered by
-  // `hooks`; text searches keep the table's context.
+  // Sub-queries and LASTAUTOINC of the conditions are answered by `hooks`; text searches
+  // and custom functions keep the table's context.
   void SetQueryHooks(TEvaluationHooks hooks);
   // Evaluates a checked Boolean tree with `record` as the row: true only for a true value.
   bool IsTrue(TExpToken& root, std::span<const std::uint8_t> record);
@@ -35,6 +36,7 @@ class TFilterContext {
 
  private:
   TFilterTable& table_;
+  const TCustomFunctions& functions_;
   TExpressionEvaluator evaluator_;
   TMemoReader readMemo_;
   TTextSearchContext textSearch_;

@@ -13,17 +13,12 @@
 #include "engine/expr/number_functions.h"
 #include "engine/expr/string_functions.h"
 #include "engine/expr/text_compare.h"
-#include "engine/expr/value_convert.h"
 #include "engine/storage/formats/calendar.h"
 #include "engine/storage/formats/field_types.h"
 #include "platform/text/case_mapping.h"
 
 namespace kura {
 namespace {
-
-TValueType TypeOf(const TExpToken& node) {
-  return {.type = node.dataType, .subtype = node.subtype, .size = node.size, .scale = node.scale};
-}
 
 // The host's local date and time now.
 struct TNow {
@@ -53,42 +48,6 @@ double RandomUnit() {
 
 }  // namespace
 
-void TExpressionEvaluator::Assign(TExpToken& to, const TExpToken& from) {
-  if (from.isNull) {
-    PutNull(to);
-    return;
-  }
-  if (from.dataType == to.dataType && from.subtype == to.subtype && from.scale == to.scale) {
-    if (to.dataType == kTypeString || to.dataType == kTypeBlob) {
-      PutText(to, TextOf(from));
-    } else {
-      // Bytes values shorter than the target are zero-filled.
-      const std::size_t bytes = std::min(static_cast<std::size_t>(std::max(from.size, 0)), to.ValueCapacity());
-      const auto end = std::copy_n(from.Value().begin(), bytes, to.Value().begin());
-      const std::size_t filled = std::min(to.ValueCapacity(), std::max(bytes, static_cast<std::size_t>(std::max(to.size, 0))));
-      std::fill(end, to.Value().begin() + static_cast<std::ptrdiff_t>(filled), std::uint8_t{0});
-      to.isNull = false;
-    }
-    return;
-  }
-  if (to.dataType == kTypeBlob || (to.dataType == kTypeString && from.dataType == kTypeBlob)) {
-    // Texts and Memo texts pass byte for byte.
-    PutText(to, TextOf(from));
-    return;
-  }
-  if (to.dataType == kTypeString && to.size > 0 && to.ValueCapacity() < static_cast<std::size_t>(to.size)) {
-    to.SetValueCapacity(static_cast<std::size_t>(to.size));
-  }
-  const bool converted = !Convert(from.Value().first(static_cast<std::size_t>(std::max(from.size, 0))), TypeOf(from),
-                                  to.Value(), TypeOf(to))
-                              .has_value();
-  if (!converted) {
-    PutNull(to);
-    return;
-  }
-  to.isNull = to.dataType == kTypeString && to.Value()[0] == 0;
-}
-
 void TExpressionEvaluator::EvaluateFunction(TExpToken& node) {
   const TExpOperator op = node.op;
   if (op == TExpOperator::eoIf || op == TExpOperator::eoIfNull || op == TExpOperator::eoCoalesce ||
@@ -104,13 +63,13 @@ void TExpressionEvaluator::EvaluateFunction(TExpToken& node) {
       // A row counts when its value is there (every row for COUNT(*)).
       if (argument.columnName == "*" || !argument.isNull) PutInteger(node, 1); else PutNull(node);
     } else {
-      Assign(node, argument);
+      AssignValue(node, argument);
     }
     return;
   }
   switch (op) {
     case TExpOperator::eoCast:
-      Assign(node, *node.arguments.front());
+      AssignValue(node, *node.arguments.front());
       return;
     case TExpOperator::eoCustom:
       if (!hooks_.callCustom || !hooks_.callCustom(node)) PutNull(node);
@@ -261,21 +220,21 @@ void TExpressionEvaluator::EvaluateConditional(TExpToken& node) {
     case TExpOperator::eoIf: {
       TExpToken& chosen = IsTrue(*arguments[0]) ? *arguments[1] : *arguments[2];
       Evaluate(chosen);
-      Assign(node, chosen);
+      AssignValue(node, chosen);
       return;
     }
     case TExpOperator::eoIfNull: {
       Evaluate(*arguments[0]);
       TExpToken& chosen = arguments[0]->isNull ? *arguments[1] : *arguments[2];
       Evaluate(chosen);
-      Assign(node, chosen);
+      AssignValue(node, chosen);
       return;
     }
     case TExpOperator::eoCoalesce:
       for (const auto& argument : arguments) {
         Evaluate(*argument);
         if (!argument->isNull) {
-          Assign(node, *argument);
+          AssignValue(node, *argument);
           return;
         }
       }
@@ -284,7 +243,7 @@ void TExpressionEvaluator::EvaluateConditional(TExpToken& node) {
     case TExpOperator::eoNullIf:
       Evaluate(*arguments[0]);
       Evaluate(*arguments[1]);
-      if (Equal(*arguments[0], *arguments[1])) PutNull(node); else Assign(node, *arguments[0]);
+      if (Equal(*arguments[0], *arguments[1])) PutNull(node); else AssignValue(node, *arguments[0]);
       return;
     default: {
       // CASE: the result of the first true condition, else the last (ELSE or NULL) one.
@@ -298,7 +257,7 @@ void TExpressionEvaluator::EvaluateConditional(TExpToken& node) {
         }
       }
       Evaluate(*thens[chosen]);
-      Assign(node, *thens[chosen]);
+      AssignValue(node, *thens[chosen]);
       return;
     }
   }
@@ -348,7 +307,7 @@ void TExpressionEvaluator::EvaluateNumberFunction(TExpToken& node) {
         if (rounded) PutBcd(node, *rounded); else PutNull(node);
       } else {
         // Whole numbers stay as they are.
-        Assign(node, value);
+        AssignValue(node, value);
       }
       return;
     }

@@ -71,8 +71,6 @@ class TExpressionEvaluator {
   void EvaluateNumberFunction(TExpToken& node);
   void EvaluateTemporalFunction(TExpToken& node);
   void EvaluateTextSearch(TExpToken& node);
-  // Copies `from` into `to`, converted to `to`'s type; NULL when it does not convert.
-  void Assign(TExpToken& to, const TExpToken& from);
 
   // = and the orderings: the comparison of two evaluated operands, nullopt when one is
   // NULL (character operands count NULL as the empty text).

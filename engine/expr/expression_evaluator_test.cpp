@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <span>
+#include <stdexcept>
 #include <string>
 
 #include "engine/common/engine_error_codes.h"
+#include "engine/expr/custom_function_call.h"
 #include "engine/expr/expression_parser.h"
 #include "engine/expr/expression_verifier.h"
 #include "engine/expr/node_values.h"
@@ -338,6 +341,88 @@ TEST_F(ExpressionEvaluatorTest, HooksAndMissingRowSources) {
     EXPECT_EQ(error.EngineCode(), kErrSqlParse);
     EXPECT_EQ(error.ContextMessage(), "Internal error: Column \"Level\" specified illegally");
   }
+}
+
+// The value a custom function's handler received, as text.
+std::string Shown(const TFieldValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return "'" + *text + "'";
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  if (const auto* number = std::get_if<double>(&value)) return "F" + std::to_string(*number);
+  if (std::holds_alternative<TTimestampValue>(value)) return "timestamp";
+  return std::holds_alternative<std::monostate>(value) ? "NULL" : "other";
+}
+
+TEST_F(ExpressionEvaluatorTest, CustomFunctionsTakeTheirParameterTypesAndGiveTheirResultType) {
+  TCustomFunctions functions;
+  functions.Define({
+      {.name = "Echo", .resultType = kTypeString, .parameters = {{kTypeString, kSubtypeNone}}},
+      {.name = "Pad", .resultType = kTypeString, .parameters = {{kTypeString, kSubtypeFixedChar}}},
+      {.name = "Half", .resultType = kTypeInteger, .parameters = {{kTypeFloat, kSubtypeNone}}},
+      {.name = "DayOf", .resultType = kTypeDate, .parameters = {{kTypeTimestamp, kSubtypeNone}}},
+      {.name = "Memo", .resultType = kTypeBlob, .resultSubtype = kSubtypeMemo, .parameters = {{kTypeInteger, 0}}},
+      {.name = "Long", .resultType = kTypeString},
+      {.name = "Bad", .resultType = kTypeInteger},
+      {.name = "Nothing", .resultType = kTypeInteger},
+      {.name = "Fails", .resultType = kTypeInteger},
+  });
+  const std::string longText = "ab" + [] {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\x82\xa0";
+    return text;
+  }();
+  std::vector<std::string> calls;
+  functions.SetHandler([&](const std::string& name, const TCustomFunctionDefinition&,
+                           std::span<const TCustomArgument> arguments) -> std::optional<TFieldValue> {
+    std::string call = name + "(";
+    for (const TCustomArgument& argument : arguments) call += argument.name + "=" + Shown(argument.value);
+    calls.push_back(call + ")");
+    if (name == "HALF" && std::holds_alternative<double>(arguments[0].value)) {
+      return std::get<double>(arguments[0].value) / 2;
+    }
+    if (name == "MEMO") {
+      if (arguments[0].value == TFieldValue{std::int64_t{1}}) return std::string("memo text");
+      return std::int64_t{5};
+    }
+    if (name == "LONG") return longText;
+    if (name == "BAD") return std::string("abc");
+    if (name == "FAILS") throw std::runtime_error("the handler failed");
+    if (name == "NOTHING") return std::nullopt;
+    return arguments.empty() ? std::nullopt : std::optional<TFieldValue>(arguments[0].value);
+  });
+  parser_.SetHooks({.findFunction = [&](std::string_view name) { return functions.Find(name); }});
+  evaluator_.SetHooks({.callCustom = [&](TExpToken& call) { return CallCustomFunction(functions, call, "Quest"); }});
+
+  struct TCustomCase {
+    std::string text;
+    std::string value;
+    std::string call;
+  };
+  const TCustomCase cases[] = {
+      // Texts lose their trailing blanks (fixed-width ones keep them); an empty one is NULL.
+      {"Echo(Name + '  ')", "'Abc'", "ECHO(Param_1='Abc')"},
+      {"Pad('ab  ')", "'ab  '", "PAD(Param_1='ab  ')"},
+      {"echo('   ')", "NULL", "ECHO(Param_1=NULL)"},
+      // Columns are named after their table; arguments take the parameter's type.
+      {"Echo(Level)", "'7'", "ECHO(Quest_Level_1='7')"},
+      {"Half(Level + 1)", "4", "HALF(Param_1=F8.000000)"},
+      {"Half(Name)", "NULL", "HALF(Quest_Name_1=NULL)"},
+      {"DayOf(Stamp)", "2010-01-05", "DAYOF(Quest_Stamp_1=timestamp)"},
+      // Results take the declared type: a BLOB only a text, a String at most 512 bytes
+      // cut on a character boundary.
+      {"Memo(1)", "'memo text'", "MEMO(Param_1=1)"},
+      {"Memo(2)", "NULL", "MEMO(Param_1=2)"},
+      {"Long()", "'" + longText.substr(0, 512) + "'", "LONG()"},
+      {"Bad()", "NULL", "BAD()"},
+      {"Nothing()", "NULL", "NOTHING()"},
+      {"Fails()", "NULL", "FAILS()"},
+  };
+  for (const TCustomCase& c : cases) {
+    calls.clear();
+    EXPECT_EQ(ValueOf(c.text), c.value) << c.text;
+    EXPECT_EQ(calls, std::vector<std::string>{c.call}) << c.text;
+  }
+  EXPECT_EQ(functions.Find("HALF"), &functions.Definitions()[2]);
+  EXPECT_EQ(functions.Find("Twice"), nullptr);
 }
 
 }  // namespace

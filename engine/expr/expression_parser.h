@@ -10,6 +10,7 @@
 
 #include "engine/common/engine_errors.h"
 #include "engine/expr/exp_token.h"
+#include "engine/storage/keys/custom_functions.h"
 
 // The engine's one lexer and expression parser: filter expressions and every clause of an
 // SQL statement are read with it, the SQL statement parser driving the same object token
@@ -43,15 +44,6 @@ inline constexpr int kTokenQuotedName = 4;
 inline constexpr int kTokenCharacterCode = 5;
 inline constexpr int kTokenInteger = 6;
 inline constexpr int kTokenFloat = 7;
-
-// A custom function as the engine registers it.
-struct TCustomFunctionDefinition {
-  std::string name{};
-  std::uint8_t resultType = 0;
-  std::uint8_t resultSubtype = 0;
-  // Type and subtype of each parameter, in order.
-  std::vector<std::pair<std::uint8_t, std::uint8_t>> parameters{};
-};
 
 class TExpressionParser;
 

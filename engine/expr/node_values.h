@@ -34,4 +34,15 @@ void PutText(TExpToken& node, std::string_view text);
 void PutJoinedText(TExpToken& node, std::string_view first, std::string_view second);
 void PutNull(TExpToken& node) noexcept;
 
+// Copies `from` into `to`, converted to `to`'s type by the rules of assignment; NULL when
+// it does not convert.
+void AssignValue(TExpToken& to, const TExpToken& from);
+
+// The node's value as the engine's value of a field of the node's type: NULL is
+// std::monostate, a Memo or other BLOB value its text.
+TFieldValue FieldValueOf(const TExpToken& node);
+// Stores a value of any kind, converted to the node's type as AssignValue converts; a BLOB
+// node takes texts only. False (and NULL) for a value that does not convert.
+bool PutFieldValue(TExpToken& node, const TFieldValue& value);
+
 }  // namespace kura

@@ -39,7 +39,8 @@ void TQueryStatement::Prepare(std::string_view text, std::int32_t startLine, std
   if (parser_) throw std::logic_error("a statement is prepared once");
   parser_ = std::make_unique<TExpressionParser>(Errors(), kErrSqlParse, kUnnamedStatement);
   parser_->SetNames(directory_.DatabaseName(), "");
-  parser_->SetHooks({.findFunction = findFunction_,
+  const TCustomFunctions& functions = directory_.Engine().CustomFunctions();
+  parser_->SetHooks({.findFunction = [&functions](std::string_view name) { return functions.Find(name); },
                      .addParameter = [this](TExpToken& parameter) { parameters_.push_back(&parameter); }});
   parser_->Load(text, startLine, startColumn);
   parser_->NextToken();

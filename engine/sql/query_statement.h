@@ -55,10 +55,6 @@ class TQueryStatement : public TSafeObject {
   void SetMaxRowCount(std::int32_t count) noexcept { maxRowCount_ = count; }
   std::int32_t MaxRowCount() const noexcept { return maxRowCount_; }
   void SetProgress(TQueryProgress progress) { progress_ = std::move(progress); }
-  // Custom functions that statements may call (the engine's registry).
-  void SetFunctionFinder(std::function<const TCustomFunctionDefinition*(std::string_view)> finder) {
-    findFunction_ = std::move(finder);
-  }
 
   // Parses and checks one statement whose text starts at `startLine` and `startColumn` of
   // the caller's script: 11949 with the line and column on any error, after which the
@@ -103,7 +99,6 @@ class TQueryStatement : public TSafeObject {
   bool requestLive_ = false;
   std::int32_t maxRowCount_ = -1;
   TQueryProgress progress_;
-  std::function<const TCustomFunctionDefinition*(std::string_view)> findFunction_;
 
   std::unique_ptr<TExpressionParser> parser_;
   std::unique_ptr<TDataQuery> query_;

@@ -4,6 +4,7 @@
 
 #include "engine/common/engine_error_codes.h"
 #include "engine/cursor/record_columns.h"
+#include "engine/expr/custom_function_call.h"
 #include "engine/expr/expression_verifier.h"
 #include "engine/expr/node_values.h"
 #include "engine/sql/query_statement.h"
@@ -11,6 +12,8 @@
 #include "engine/storage/formats/field_types.h"
 #include "engine/storage/formats/names.h"
 #include "engine/storage/formats/record_layout.h"
+#include "engine/storage/tables/data_directory.h"
+#include "engine/storage/tables/data_engine.h"
 #include "engine/storage/tables/data_session.h"
 
 namespace kura {
@@ -161,6 +164,10 @@ TEvaluationHooks TSelectQuery::EvaluationHooks() {
     const TDataTable* open = statement_.Directory().FindOpenTable(table);
     if (open == nullptr) statement_.RaiseExecution("Illegal use of LASTAUTOINC() or IDENT_CURRENT() functions");
     return open->Header().lastAutoIncValue;
+  };
+  // Every column of a statement has its correlation name.
+  hooks.callCustom = [&functions = statement_.Directory().Engine().CustomFunctions()](TExpToken& call) {
+    return CallCustomFunction(functions, call, "");
   };
   return hooks;
 }

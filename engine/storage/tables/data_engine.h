@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/storage/keys/custom_functions.h"
 #include "engine/storage/services/engine_services.h"
 
 namespace kura {
@@ -43,12 +44,18 @@ class TDataEngine : public TEngineServices {
   bool SessionValid(const TDataSession* session) const;
   std::size_t SessionCount() const;
 
+  // The functions filters and SQL statements may call; defined while the engine is
+  // inactive.
+  TCustomFunctions& CustomFunctions() noexcept { return customFunctions_; }
+  const TCustomFunctions& CustomFunctions() const noexcept { return customFunctions_; }
+
  private:
   // Guards the session list and activation, so that the first sessions of several threads
   // activate the engine once.
   mutable std::mutex sessionsLock_;
   // In creation order; freed last first.
   std::vector<std::unique_ptr<TDataSession>> sessions_;
+  TCustomFunctions customFunctions_;
 };
 
 }  // namespace kura

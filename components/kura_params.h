@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dataset/field_type.h"
+#include "platform/dataset/variant.h"
+
+namespace kura {
+
+// A named value handed to or from the engine: a query's parameter or a custom function's
+// argument. Setting a value binds the parameter.
+class TKuraParam {
+ public:
+  TKuraParam(std::string name, platform::TFieldType dataType) : name_(std::move(name)), dataType_(dataType) {}
+
+  const std::string& Name() const noexcept { return name_; }
+  void SetName(std::string_view name) { name_ = name; }
+  platform::TFieldType DataType() const noexcept { return dataType_; }
+  void SetDataType(platform::TFieldType type) noexcept { dataType_ = type; }
+  const platform::TVariant& Value() const noexcept { return value_; }
+  void SetValue(platform::TVariant value) {
+    value_ = std::move(value);
+    bound_ = true;
+  }
+  bool IsNull() const noexcept { return platform::VarIsNull(value_); }
+  bool Bound() const noexcept { return bound_; }
+  void SetBound(bool bound) noexcept { bound_ = bound; }
+
+ private:
+  std::string name_;
+  platform::TFieldType dataType_;
+  platform::TVariant value_{};
+  bool bound_ = false;
+};
+
+// Parameters in order; names are compared without regard to case.
+class TKuraParams {
+ public:
+  TKuraParam& CreateParam(std::string name, platform::TFieldType dataType);
+  std::size_t Count() const noexcept { return params_.size(); }
+  // Requires index < Count().
+  TKuraParam& operator[](std::size_t index) const { return *params_[index]; }
+  // The first parameter of that name, or null.
+  TKuraParam* FindParam(std::string_view name) const;
+  // The first parameter of that name; none raises "パラメータ '%s' が見つかりません".
+  TKuraParam& ParamByName(std::string_view name) const;
+  void Clear() noexcept { params_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<TKuraParam>> params_;
+};
+
+}  // namespace kura
