@@ -20,4 +20,12 @@ void TComponentsTest::CreatePeople(const std::string& name) {
   table.CreateTable();
 }
 
+std::string NameOf(TKuraTable& table) { return table.FieldByName("Name").AsString(); }
+
+std::vector<std::string> NamesOf(TKuraTable& table) {
+  std::vector<std::string> names;
+  for (table.First(); !table.Eof(); table.Next()) names.push_back(NameOf(table));
+  return names;
+}
+
 }  // namespace kura::components_test

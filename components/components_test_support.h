@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "components/kura_engine.h"
 #include "components/kura_table.h"
@@ -22,6 +23,10 @@ class TComponentsTest : public ::testing::Test {
   // A table component on `name` in the directory.
   void Point(TKuraTable& table, const std::string& name = "People") const;
 };
+
+// The Name field of the current record, and of every record from the first on.
+std::string NameOf(TKuraTable& table);
+std::vector<std::string> NamesOf(TKuraTable& table);
 
 // The message of the database error `action` raises; "" when it raises none.
 template <typename Action>

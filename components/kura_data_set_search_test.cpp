@@ -29,13 +29,8 @@ class KuraDataSetSearchTest : public components_test::TComponentsTest {
     table_.First();
   }
 
-  std::string Name() { return table_.FieldByName("Name").AsString(); }
-
-  std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (table_.First(); !table_.Eof(); table_.Next()) names.push_back(Name());
-    return names;
-  }
+  std::string Name() { return components_test::NameOf(table_); }
+  std::vector<std::string> Names() { return components_test::NamesOf(table_); }
 
   TKuraTable table_;
 };

@@ -48,8 +48,7 @@ class KuraFunctionsTest : public components_test::TComponentsTest {
   std::vector<std::string> FilteredNames(TKuraTable& table, const std::string& filter) {
     table.SetFilter(filter);
     table.SetFiltered(true);
-    std::vector<std::string> names;
-    for (table.First(); !table.Eof(); table.Next()) names.push_back(table.FieldByName("Name").AsString());
+    std::vector<std::string> names = components_test::NamesOf(table);
     table.SetFiltered(false);
     return names;
   }

@@ -39,11 +39,7 @@ class KuraTableTest : public components_test::TComponentsTest {
     table_.Post();
   }
 
-  std::vector<std::string> Names() {
-    std::vector<std::string> names;
-    for (table_.First(); !table_.Eof(); table_.Next()) names.push_back(table_.FieldByName("Name").AsString());
-    return names;
-  }
+  std::vector<std::string> Names() { return components_test::NamesOf(table_); }
 
   TKuraTable table_;
 };

@@ -1,7 +1,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 
 #include "engine/common/kura_engine_error.h"
 #include "engine/cursor/data_cursor.h"
