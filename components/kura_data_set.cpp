@@ -63,8 +63,8 @@ void TKuraDataSet::InternalClose() {
 }
 
 void TKuraDataSet::DestroyCursor() {
-  std::unique_ptr<TDataCursor> cursor = std::move(cursor_);
-  if (cursor != nullptr && cursor->IsOpen()) cursor->CloseCursor();
+  TDataSetCursor cursor = std::move(cursor_);
+  if (cursor != nullptr && cursor.get_deleter().owned && cursor->IsOpen()) cursor->CloseCursor();
 }
 
 void TKuraDataSet::ApplyDisplayLabels() {

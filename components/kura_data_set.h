@@ -28,6 +28,24 @@ struct TKuraFilterOptions {
   bool noPartialCompare = false;
 };
 
+// Frees a cursor the dataset owns; leaves one that what produced it owns (a live query
+// result belongs to its statement) for that owner to free.
+struct TCursorRelease {
+  bool owned = true;
+  TCursorRelease() noexcept = default;
+  // A cursor handed over with plain ownership is owned.
+  TCursorRelease(std::default_delete<TDataCursor>) noexcept {}  // NOLINT: converting on purpose
+  static TCursorRelease Borrowed() noexcept {
+    TCursorRelease release;
+    release.owned = false;
+    return release;
+  }
+  void operator()(TDataCursor* cursor) const noexcept {
+    if (owned) delete cursor;
+  }
+};
+using TDataSetCursor = std::unique_ptr<TDataCursor, TCursorRelease>;
+
 class TKuraDataSet;
 // Decides whether the record the dataset shows in filter state passes; `accept` starts true.
 using TFilterRecordEvent = std::function<void(TKuraDataSet& dataSet, bool& accept)>;
@@ -96,7 +114,7 @@ class TKuraDataSet : public TKuraBaseDataSet {
 
  protected:
   // Creates and opens the cursor (the table and the query know how); null when none.
-  virtual std::unique_ptr<TDataCursor> CreateCursor() = 0;
+  virtual TDataSetCursor CreateCursor() = 0;
   // Closes and frees the cursor.
   virtual void DestroyCursor();
   // After the cursor opened and the fields were made.
@@ -182,7 +200,7 @@ class TKuraDataSet : public TKuraBaseDataSet {
 
   static constexpr std::size_t kRecordInfoSize = 5;
 
-  std::unique_ptr<TDataCursor> cursor_;
+  TDataSetCursor cursor_;
   std::size_t recordSize_ = 0;
   std::size_t bookmarkSize_ = 0;
   // The record as the edit found it.

@@ -7,6 +7,7 @@
 #include "components/component_names.h"
 #include "components/kura_db_data_set.h"
 #include "components/kura_engine.h"
+#include "components/kura_query.h"
 #include "components/kura_session.h"
 #include "engine/common/component_error_texts.h"
 #include "platform/dataset/database_error.h"
@@ -143,6 +144,22 @@ void TKuraDatabase::AddClient(TKuraDBDataSet& dataSet) { clients_.push_back(&dat
 void TKuraDatabase::RemoveClient(TKuraDBDataSet& dataSet) noexcept { std::erase(clients_, &dataSet); }
 
 // --- Transactions
+
+std::int32_t TKuraDatabase::Execute(std::string_view sql, const TKuraParams* params, TKuraQuery* query) {
+  SetConnected(true);
+  std::unique_ptr<TKuraQuery> temporary;
+  if (query == nullptr) {
+    temporary = std::make_unique<TKuraQuery>();
+    query = temporary.get();
+  }
+  query->Close();
+  query->SetSessionName(SessionName());
+  query->SetDatabaseName(databaseName_);
+  query->SetSQL({std::string(sql)});
+  if (params != nullptr) query->Params().Assign(*params);
+  query->ExecSQL();
+  return query->RowsAffected();
+}
 
 void TKuraDatabase::StartTransaction(std::span<const std::string> tableNames) {
   if (!Connected()) platform::RaiseDatabaseError(kMsgClosedDatabase);

@@ -12,6 +12,8 @@
 namespace kura {
 
 class TKuraDBDataSet;
+class TKuraParams;
+class TKuraQuery;
 class TKuraSession;
 
 // A database component: a named database of a session, connected to one open database
@@ -75,6 +77,12 @@ class TKuraDatabase {
   void Commit(bool forceFlush = false);
   void Rollback();
   bool InTransaction() const noexcept { return Connected() && directory_->InTransaction(); }
+
+  // Runs SQL text (a script of statements) in the database, connecting it first, through
+  // `query` (closed and pointed at this database) or a temporary query; `params`, when
+  // given, replace the query's parameters. Returns the rows the statements affected; a
+  // given query ends open on a SELECT's result.
+  std::int32_t Execute(std::string_view sql, const TKuraParams* params = nullptr, TKuraQuery* query = nullptr);
 
   // Datasets working on the database; they are closed when it disconnects.
   void AddClient(TKuraDBDataSet& dataSet);

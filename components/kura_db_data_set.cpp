@@ -49,6 +49,7 @@ void TKuraDBDataSet::SetDBFlag(std::uint16_t flag, bool on) {
     database_ = &database;
     database_->AddClient(*this);
   } else if (dbFlags_ != 0 && flags == 0) {
+    DatabaseReleasing();
     TKuraDatabase& database = *std::exchange(database_, nullptr);
     database.RemoveClient(*this);
     dbFlags_ = 0;

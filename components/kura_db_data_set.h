@@ -35,8 +35,11 @@ class TKuraDBDataSet : public TKuraDataSet {
   bool HoldsDatabase() const noexcept { return database_ != nullptr; }
 
  protected:
-  // Sets or clears one use: the first set opens the database, the last cleared releases it.
+  // Sets or clears one use: the first set opens the database, the last cleared releases it
+  // (after DatabaseReleasing).
   void SetDBFlag(std::uint16_t flag, bool on);
+  // The database is about to be released: what the dataset keeps in it goes first.
+  virtual void DatabaseReleasing() noexcept {}
 
   // A use of the database for the length of a scope.
   class TDatabaseUse {

@@ -12,6 +12,12 @@ TKuraParam& TKuraParams::CreateParam(std::string name, platform::TFieldType data
   return *params_.emplace_back(std::make_unique<TKuraParam>(std::move(name), dataType));
 }
 
+void TKuraParams::Assign(const TKuraParams& source) {
+  if (&source == this) return;
+  params_.clear();
+  for (const auto& param : source.params_) params_.push_back(std::make_unique<TKuraParam>(*param));
+}
+
 TKuraParam* TKuraParams::FindParam(std::string_view name) const {
   const auto found = std::ranges::find_if(
       params_, [&](const auto& param) { return platform::SameNameIgnoringCase(param->Name(), name); });

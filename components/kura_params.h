@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,11 +27,23 @@ class TKuraParam {
     value_ = std::move(value);
     bound_ = true;
   }
+  // Typed values; a parameter of unknown type takes the type of the value.
+  void SetAsString(std::string text) { SetTyped(platform::TFieldType::ftString, std::move(text)); }
+  void SetAsInteger(std::int64_t number) { SetTyped(platform::TFieldType::ftInteger, number); }
+  void SetAsFloat(double number) { SetTyped(platform::TFieldType::ftFloat, number); }
+  void SetAsBoolean(bool flag) { SetTyped(platform::TFieldType::ftBoolean, flag); }
+  void SetAsDateTime(platform::TDateTime stamp) { SetTyped(platform::TFieldType::ftDateTime, stamp); }
+  void Clear() { SetValue({}); }
   bool IsNull() const noexcept { return platform::VarIsNull(value_); }
   bool Bound() const noexcept { return bound_; }
   void SetBound(bool bound) noexcept { bound_ = bound; }
 
  private:
+  void SetTyped(platform::TFieldType type, platform::TVariant value) {
+    if (dataType_ == platform::TFieldType::ftUnknown) dataType_ = type;
+    SetValue(std::move(value));
+  }
+
   std::string name_;
   platform::TFieldType dataType_;
   platform::TVariant value_{};
@@ -49,6 +62,8 @@ class TKuraParams {
   // The first parameter of that name; none raises "パラメータ '%s' が見つかりません".
   TKuraParam& ParamByName(std::string_view name) const;
   void Clear() noexcept { params_.clear(); }
+  // Copies of every parameter of `source` (name, type, value, bound flag).
+  void Assign(const TKuraParams& source);
 
  private:
   std::vector<std::unique_ptr<TKuraParam>> params_;

@@ -58,7 +58,7 @@ void TKuraTable::SetReadOnly(bool readOnly) {
 
 // --- Opening and indexes
 
-std::unique_ptr<TDataCursor> TKuraTable::CreateCursor() {
+TDataSetCursor TKuraTable::CreateCursor() {
   RequireTableName();
   auto cursor = std::make_unique<TDataCursor>(Database().Directory());
   cursor->OpenCursor(tableName_, TCursorOpenMode{.exclusive = exclusive_, .readOnly = readOnly_});

@@ -110,7 +110,7 @@ class TKuraTable : public TKuraDBDataSet {
   void SetMasterFields(std::string_view fieldNames);
 
  protected:
-  std::unique_ptr<TDataCursor> CreateCursor() override;
+  TDataSetCursor CreateCursor() override;
   bool GetCanModify() const override { return !readOnly_; }
   void AfterCursorOpen() override { LinkToMaster(); }
   void InternalInsert() override;

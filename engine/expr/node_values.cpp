@@ -73,6 +73,11 @@ bool HoldValue(TExpToken& held, const TFieldValue& value) {
           return PutDouble(held, v.milliseconds);
         } else if constexpr (std::is_same_v<T, std::string>) {
           held.SetStringValue(v);
+        } else if constexpr (std::is_same_v<T, TBytes>) {
+          typed(kTypeBytes, static_cast<std::int32_t>(v.size()));
+          held.SetValueCapacity(v.size());
+          std::copy(v.begin(), v.end(), held.Value().begin());
+          held.isNull = v.empty();
         } else {
           return false;
         }

@@ -35,6 +35,12 @@ class TQueryResult {
   TDataCursor* Cursor() const noexcept { return cursor_; }
   bool Live() const noexcept { return cursor_ != nullptr && owned_ == nullptr; }
   std::span<const TResultColumn> Columns() const noexcept { return columns_; }
+  // Hands a canned result's cursor over (null for a live result, whose cursor stays the
+  // statement's); the result then holds no cursor.
+  std::unique_ptr<TDataCursor> ReleaseCursor() noexcept {
+    if (owned_ != nullptr) cursor_ = nullptr;
+    return std::move(owned_);
+  }
 
  private:
   std::unique_ptr<TDataCursor> owned_;

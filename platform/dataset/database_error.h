@@ -14,6 +14,13 @@ class EDatabaseError : public std::runtime_error {
   ~EDatabaseError() override;
 };
 
+// The silent abort: ends an operation without an error message (a handler chose to stop).
+// Callers that show errors let it pass unshown.
+class EAbort : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Operation aborted"; }
+};
+
 // `format` with its first "%s" replaced by `name` (unchanged without one).
 std::string DatabaseErrorText(std::string_view format, std::string_view name = {});
 

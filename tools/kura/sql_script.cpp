@@ -1,70 +1,11 @@
 #include "tools/kura/sql_script.h"
 
-#include "platform/text/charset.h"
+#include "engine/sql/script_scanner.h"
 
 namespace kura::tool {
 namespace {
 
 constexpr char kStatementEnd = ';';
-
-// Walks a script character by character, keeping the line and column.
-class TScriptScanner {
- public:
-  explicit TScriptScanner(std::string_view text) : text_(text) {}
-
-  bool AtEnd() const noexcept { return position_ >= text_.size(); }
-  bool At(std::string_view what) const noexcept { return text_.substr(position_).starts_with(what); }
-  std::size_t Position() const noexcept { return position_; }
-  std::int32_t Line() const noexcept { return line_; }
-  std::int32_t Column() const noexcept { return static_cast<std::int32_t>(position_ - lineStart_) + 1; }
-  char Current() const noexcept { return text_[position_]; }
-  bool AtBlank() const noexcept { return static_cast<unsigned char>(text_[position_]) <= ' '; }
-  bool AtLineEnd() const noexcept { return At("\n") || At("\r"); }
-
-  // Past one character: a line end (CR LF being one), a cp932 double-byte character or a byte.
-  void Step() {
-    const char c = text_[position_];
-    if (c == '\r' || c == '\n') {
-      position_ += At("\r\n") ? 2 : 1;
-      ++line_;
-      lineStart_ = position_;
-      return;
-    }
-    position_ += platform::IsCp932LeadByte(static_cast<unsigned char>(c)) && position_ + 1 < text_.size() ? 2 : 1;
-  }
-
-  // Past `closing`; false when the script ends first.
-  bool StepPast(std::string_view closing) {
-    while (!AtEnd()) {
-      if (At(closing)) {
-        position_ += closing.size();
-        return true;
-      }
-      Step();
-    }
-    return false;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t position_ = 0;
-  std::int32_t line_ = 1;
-  std::size_t lineStart_ = 0;
-};
-
-// What closes a string or name that `opening` opens; empty for any other character.
-std::string_view ClosingOf(char opening) {
-  switch (opening) {
-    case '\'':
-      return "'";
-    case '"':
-      return "\"";
-    case '[':
-      return "]";
-    default:
-      return {};
-  }
-}
 
 // The statement being read: where its first character lies.
 struct TStatementStart {
