@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/quest_query.h"
 #include "app/quest_table.h"
 #include "app/row_listing.h"
 #include "components/kura_engine.h"
@@ -145,6 +147,71 @@ TEST_F(QuestStoreTest, EmptyingFailsWhileAnotherProcessHasTheTableOpen) {
     EXPECT_EQ(error.EngineCode(), 11013);
   }
   EXPECT_FALSE(quest_.Active());
+}
+
+// The grid's text of a stored row: its nine columns joined with "|".
+std::string GridLine(const QuestRow& row) {
+  return row.Level + "|" + row.Jyouken + "|" + row.QName + "|" + row.Basyo + "|" + std::to_string(row.HKin) + "|" +
+         row.HKinS + "|" + std::to_string(row.HRP) + "|" + row.HRPS + "|" + row.Irai;
+}
+
+// The stored rows in the order a sort statement gives them: by its keys, ties in the
+// order the rows were stored.
+std::vector<std::string> SortedLines(std::vector<QuestRow> rows, std::string_view field, bool descending) {
+  const auto compare = [&](const QuestRow& a, const QuestRow& b) -> int {
+    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    const auto direction = [&](int c) { return descending ? -c : c; };
+    if (field == "HRP") return direction(order(a.HRP, b.HRP)) != 0 ? direction(order(a.HRP, b.HRP)) : order(a.Level, b.Level);
+    if (field == "Level") return direction(order(a.Level, b.Level)) != 0 ? direction(order(a.Level, b.Level)) : -order(a.HRP, b.HRP);
+    if (field == "QName") return direction(order(a.QName, b.QName));
+    if (field == "HKin") return direction(order(a.HKin, b.HKin));
+    return 0;
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const QuestRow& a, const QuestRow& b) { return compare(a, b) < 0; });
+  std::vector<std::string> lines;
+  for (const QuestRow& row : rows) lines.push_back(GridLine(row));
+  return lines;
+}
+
+TEST_F(QuestStoreTest, TheGridsQueryShowsTheStoredRowsInEverySortOrder) {
+  ConfigureQuestTable(quest_);
+  RestartQuestTable(quest_);
+  std::vector<QuestRow> stored;
+  for (const char* page : kPages) {
+    const std::vector<QuestRow> rows = SamplePageRows(page);
+    StoreQuestRows(quest_, rows);
+    for (const QuestRow& row : rows) {
+      if (!row.Dropped) stored.push_back(AsStored(row));
+    }
+  }
+
+  kura::TKuraQuery data;
+  ConfigureQuestQuery(data);
+  const auto shown = [&] {
+    std::vector<std::string> lines;
+    for (data.First(); !data.Eof(); data.Next()) {
+      std::string line;
+      for (std::size_t i = 0; i < data.FieldCount(); ++i) line += (i > 0 ? "|" : "") + data.Fields(i).AsString();
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  data.Open();
+  ASSERT_EQ(data.FieldCount(), kQuestColumns.size());
+  EXPECT_EQ(data.FieldByName("HKin").FieldName(), "Hkin");  // the persistent field, bound to HKin
+  EXPECT_EQ(shown(), SortedLines(stored, "", false));
+  for (const char* field : {"HRP", "Level", "QName", "HKin"}) {
+    for (const bool descending : {true, false}) {
+      OpenSorted(data, field, descending);
+      EXPECT_EQ(data.SQL(), std::vector<std::string>{SortStatement(field, descending)});
+      EXPECT_EQ(shown(), SortedLines(stored, field, descending)) << SortStatement(field, descending);
+    }
+  }
+  EXPECT_EQ(SortStatement("HRP", true), "SELECT * FROM Quest Order by HRP DESC, Level");
+  EXPECT_EQ(SortStatement("Level", false), "SELECT * FROM Quest Order by Level, HRP DESC");
+  EXPECT_EQ(SortStatement("QName", true), "SELECT * FROM Quest Order by QName DESC");
+  EXPECT_EQ(SortStatement("hrp", false), "SELECT * FROM Quest Order by hrp");
+  EXPECT_EQ(data.RowsAffected(), 363);
 }
 
 }  // namespace
