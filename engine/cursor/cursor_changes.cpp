@@ -490,17 +490,24 @@ void TDataCursor::DiscardChange(TChangeUndo& undo) noexcept {
   }
 }
 
+const TChangeHooks* TDataCursor::ActiveHooks() const noexcept {
+  if (!triggersEnabled_) return nullptr;
+  return changeHooks_ != nullptr ? changeHooks_.get() : directory_.Engine().ChangeHooks().get();
+}
+
 void TDataCursor::CallTrigger(TTriggerKind kind, std::span<const std::uint8_t> oldRecord,
                               std::span<std::uint8_t> newRecord, std::int32_t recordNumber) {
-  if (!HooksActive() || !changeHooks_->trigger) return;
-  changeHooks_->trigger(TTriggerCall{
+  const TChangeHooks* hooks = ActiveHooks();
+  if (hooks == nullptr || !hooks->trigger) return;
+  hooks->trigger(TTriggerCall{
       .kind = kind, .cursor = *this, .oldRecord = oldRecord, .newRecord = newRecord, .recordNumber = recordNumber});
 }
 
 TDataAction TDataCursor::AskErrorHandler(TChangeErrorKind kind, std::span<std::uint8_t> record,
                                          std::int32_t recordNumber) {
-  if (!HooksActive() || !changeHooks_->error) return TDataAction::daFail;
-  return changeHooks_->error(TChangeErrorCall{.kind = kind,
+  const TChangeHooks* hooks = ActiveHooks();
+  if (hooks == nullptr || !hooks->error) return TDataAction::daFail;
+  return hooks->error(TChangeErrorCall{.kind = kind,
                                               .cursor = *this,
                                               .error = std::current_exception(),
                                               .record = record,

@@ -257,7 +257,12 @@ TEST_F(RecordChangesTest, TriggersRunAroundEachChangeAndABeforeTriggerShapesOrSt
     // What a before trigger writes is what the change writes.
     if (call.kind == TTriggerKind::tkBeforeInsert) call.cursor.Fields().SetField(kCityField, call.newRecord, std::string("Bremen"));
   };
-  cursor.SetChangeHooks(hooks);
+  // The engine's handlers reach every cursor without handlers of its own.
+  database_.Engine().SetChangeHooks(hooks);
+  const struct TForget {
+    TDataDirectory& directory;
+    ~TForget() { directory.Engine().SetChangeHooks(nullptr); }
+  } forget{database_};
 
   InsertItem(cursor, {.name = "Alpha", .count = 1});
   const auto slot = static_cast<std::int32_t>(cursor.PhysicalRecord());

@@ -14,7 +14,7 @@
 
 #include "engine/common/records_bitmap.h"
 #include "engine/common/safe_object.h"
-#include "engine/cursor/change_hooks.h"
+#include "engine/storage/tables/change_hooks.h"
 #include "engine/cursor/change_undo.h"
 #include "engine/cursor/cursor_filter.h"
 #include "engine/cursor/cursor_order.h"
@@ -290,7 +290,7 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   // The value this cursor's session last gave an AutoInc field.
   std::int32_t LastAutoIncValue() const;
 
-  // Handlers shared by the cursors of an engine component; null for none.
+  // Handlers of this cursor instead of the engine's; null: the engine's.
   void SetChangeHooks(std::shared_ptr<const TChangeHooks> hooks) noexcept { changeHooks_ = std::move(hooks); }
   // Without triggers neither the triggers nor the error handler are called.
   void SetTriggersEnabled(bool enabled) noexcept { triggersEnabled_ = enabled; }
@@ -450,7 +450,8 @@ class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilte
   // change was committed). `attempt(committed)` sets `committed` when its commit is done.
   template <typename Attempt>
   void RunChange(TChangeErrorKind kind, std::span<std::uint8_t> record, std::int32_t recordNumber, Attempt&& attempt);
-  bool HooksActive() const noexcept { return triggersEnabled_ && changeHooks_ != nullptr; }
+  // The handlers the cursor calls: its own, else the engine's; null when triggers are off.
+  const TChangeHooks* ActiveHooks() const noexcept;
   void CallTrigger(TTriggerKind kind, std::span<const std::uint8_t> oldRecord, std::span<std::uint8_t> newRecord,
                    std::int32_t recordNumber);
   TDataAction AskErrorHandler(TChangeErrorKind kind, std::span<std::uint8_t> record, std::int32_t recordNumber);

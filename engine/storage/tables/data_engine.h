@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/storage/keys/custom_functions.h"
+#include "engine/storage/tables/change_hooks.h"
 #include "engine/storage/services/engine_services.h"
 
 namespace kura {
@@ -49,6 +50,11 @@ class TDataEngine : public TEngineServices {
   TCustomFunctions& CustomFunctions() noexcept { return customFunctions_; }
   const TCustomFunctions& CustomFunctions() const noexcept { return customFunctions_; }
 
+  // The trigger and error handlers of every cursor that has none of its own; set while no
+  // session changes records.
+  void SetChangeHooks(std::shared_ptr<const TChangeHooks> hooks) noexcept { changeHooks_ = std::move(hooks); }
+  const std::shared_ptr<const TChangeHooks>& ChangeHooks() const noexcept { return changeHooks_; }
+
  private:
   // Guards the session list and activation, so that the first sessions of several threads
   // activate the engine once.
@@ -56,6 +62,7 @@ class TDataEngine : public TEngineServices {
   // In creation order; freed last first.
   std::vector<std::unique_ptr<TDataSession>> sessions_;
   TCustomFunctions customFunctions_;
+  std::shared_ptr<const TChangeHooks> changeHooks_;
 };
 
 }  // namespace kura

@@ -7,8 +7,9 @@
 
 // The calls a cursor makes around its record changes: triggers before and after every
 // insert, update and delete, and an error handler that decides what a failed change does.
-// The engine component attaches its handlers to the cursors it opens (TDataCursor::
-// SetChangeHooks); cursors with triggers switched off call neither.
+// The engine holds the handlers every cursor calls (TDataEngine::SetChangeHooks; the engine
+// component registers its own); a cursor may have its own instead, and cursors with
+// triggers switched off call neither.
 namespace kura {
 
 class TDataCursor;
