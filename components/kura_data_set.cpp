@@ -6,6 +6,7 @@
 
 #include "components/field_value_conversion.h"
 #include "components/kura_engine.h"
+#include "components/record_field_access.h"
 #include "engine/common/byte_codec.h"
 #include "engine/common/component_error_texts.h"
 #include "engine/common/engine_error_codes.h"
@@ -154,18 +155,36 @@ void TKuraDataSet::InternalEdit() {
   std::copy(image.begin(), image.end(), oldValues_.begin());
 }
 
+namespace {
+
+// A change an error handler aborted ends the dataset operation with the silent abort.
+template <typename Change>
+void RunChange(Change&& change) {
+  try {
+    change();
+  } catch (const EChangeAborted&) {
+    throw platform::EAbort();
+  }
+}
+
+}  // namespace
+
 void TKuraDataSet::InternalPost() {
   const std::span<std::uint8_t> image = ImageOf(ActiveBuffer());
-  if (State() == TDataSetState::dsEdit) {
-    cursor_->UpdateRecord(image);
-  } else {
-    cursor_->InsertRecord(image);
-  }
+  RunChange([&] {
+    if (State() == TDataSetState::dsEdit) {
+      cursor_->UpdateRecord(image);
+    } else {
+      cursor_->InsertRecord(image);
+    }
+  });
 }
 
 void TKuraDataSet::InternalCancel() { cursor_->CancelEdit(); }
 
-void TKuraDataSet::InternalDelete() { cursor_->DeleteRecord(ImageOf(ActiveBuffer())); }
+void TKuraDataSet::InternalDelete() {
+  RunChange([&] { cursor_->DeleteRecord(ImageOf(ActiveBuffer())); });
+}
 
 void TKuraDataSet::InternalRefresh() { cursor_->Refresh(); }
 
@@ -215,14 +234,7 @@ std::span<std::uint8_t> TKuraDataSet::GetActiveRecBuf() {
 TVariant TKuraDataSet::GetFieldData(const platform::TField& field) {
   const std::span<std::uint8_t> image = GetActiveRecBuf();
   if (image.empty() || field.FieldNo() == 0) return {};
-  const auto number = static_cast<std::uint16_t>(field.FieldNo());
-  const TFieldValue value = cursor_->Fields().GetField(number, image);
-  if (IsBlobType(cursor_->Fields().Field(number).type)) {
-    if (IsNullValue(value)) return {};
-    const TBytes bytes = cursor_->ReadBlobValue(number, image);
-    return std::string(bytes.begin(), bytes.end());
-  }
-  return ToVariant(value);
+  return ReadRecordField(*cursor_, static_cast<std::uint16_t>(field.FieldNo()), image);
 }
 
 void TKuraDataSet::SetFieldData(platform::TField& field, const TVariant& value) {
@@ -238,16 +250,7 @@ void TKuraDataSet::SetFieldData(platform::TField& field, const TVariant& value) 
   if (field.ReadOnly() && state != TDataSetState::dsFilter) {
     platform::RaiseDatabaseError(kMsgFieldReadOnly, field.DisplayLabel());
   }
-  const auto number = static_cast<std::uint16_t>(field.FieldNo());
-  const TFieldDescriptor& descriptor = cursor_->Fields().Field(number);
-  const std::span<std::uint8_t> image = GetActiveRecBuf();
-  if (IsBlobType(descriptor.type)) {
-    const platform::TByteString bytes = platform::VarIsNull(value) ? platform::TByteString()
-                                                                    : platform::VariantToBytes(value);
-    cursor_->WriteBlobValue(number, image, bytes);
-  } else {
-    cursor_->Fields().SetField(number, image, ToFieldValue(descriptor, value));
-  }
+  WriteRecordField(*cursor_, static_cast<std::uint16_t>(field.FieldNo()), GetActiveRecBuf(), value);
   if (state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue) NotifyFieldChange(field);
 }
 

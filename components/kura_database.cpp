@@ -27,6 +27,16 @@ TKuraDatabase::TKuraDatabase(TKuraSession& session, std::string_view name)
   session_->AddDatabase(*this);
 }
 
+TKuraDatabase::TKuraDatabase(TKuraSession& session, TDataDirectory& directory)
+    : session_(&session), directory_(&directory), databaseName_(directory.DatabaseName()),
+      directoryName_(WithoutTrailingSlashes(directory.DirectoryPath())), attached_(true) {
+  session_->AddDatabase(*this);
+}
+
+std::shared_ptr<TKuraDatabase> AttachDatabase(TKuraSession& session, TDataDirectory& directory) {
+  return std::shared_ptr<TKuraDatabase>(new TKuraDatabase(session, directory));
+}
+
 TKuraDatabase::~TKuraDatabase() {
   try {
     Disconnect();
@@ -134,7 +144,7 @@ void TKuraDatabase::Disconnect() {
   disconnecting_ = false;
   TDataDirectory& directory = *std::exchange(directory_, nullptr);
   useCount_ = 0;
-  Session().DataSession().CloseDatabase(directory);
+  if (!attached_) Session().DataSession().CloseDatabase(directory);
   if (failure) std::rethrow_exception(failure);
   if (AfterDisconnect) AfterDisconnect(*this);
 }
@@ -143,7 +153,7 @@ void TKuraDatabase::AddClient(TKuraDBDataSet& dataSet) { clients_.push_back(&dat
 
 void TKuraDatabase::RemoveClient(TKuraDBDataSet& dataSet) noexcept { std::erase(clients_, &dataSet); }
 
-// --- Transactions
+// --- SQL
 
 std::int32_t TKuraDatabase::Execute(std::string_view sql, const TKuraParams* params, TKuraQuery* query) {
   SetConnected(true);
@@ -160,6 +170,8 @@ std::int32_t TKuraDatabase::Execute(std::string_view sql, const TKuraParams* par
   query->ExecSQL();
   return query->RowsAffected();
 }
+
+// --- Transactions
 
 void TKuraDatabase::StartTransaction(std::span<const std::string> tableNames) {
   if (!Connected()) platform::RaiseDatabaseError(kMsgClosedDatabase);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -66,6 +67,8 @@ class TKuraDatabase {
   void SetSessionName(std::string_view name);
   TKuraSession& Session() const;
   bool Temporary() const noexcept { return temporary_; }
+  // Wraps a directory it did not open (for event handlers): disconnecting only forgets it.
+  bool Attached() const noexcept { return attached_; }
   // Datasets holding the database (OpenDatabase uses).
   std::int32_t UseCount() const noexcept { return useCount_; }
 
@@ -96,6 +99,9 @@ class TKuraDatabase {
   // A temporary database `name` of `session`: a name that looks like a path (other than
   // "Memory") is also its directory.
   TKuraDatabase(TKuraSession& session, std::string_view name);
+  // A database of `session` connected to `directory`, with its name and path.
+  TKuraDatabase(TKuraSession& session, TDataDirectory& directory);
+  friend std::shared_ptr<TKuraDatabase> AttachDatabase(TKuraSession& session, TDataDirectory& directory);
 
   void RequireClosed() const;
   void RequireTransaction() const;
@@ -109,10 +115,16 @@ class TKuraDatabase {
   bool keepConnection_ = true;
   bool keepTablesOpen_ = false;
   bool temporary_ = false;
+  bool attached_ = false;
   std::int32_t useCount_ = 0;
   // Disconnecting: its clients' releases neither free nor disconnect it again.
   bool disconnecting_ = false;
   std::vector<TKuraDBDataSet*> clients_;
 };
+
+// The database component that event handlers see for a directory, of the session
+// component attached to the directory's engine session: made on first need, kept with the
+// directory and freed with it.
+std::shared_ptr<TKuraDatabase> AttachDatabase(TKuraSession& session, TDataDirectory& directory);
 
 }  // namespace kura

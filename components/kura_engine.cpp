@@ -37,6 +37,7 @@ TKuraEngine& TKuraEngine::Instance() {
 }
 
 TKuraEngine::TKuraEngine() : storage_(std::make_unique<TDataEngine>()) {
+  storage_->SetChangeHooks(std::make_shared<const TChangeHooks>(ChangeHooksOf(*this)));
   storage_->CustomFunctions().SetHandler(
       [this](const std::string& name, const TCustomFunctionDefinition&, std::span<const TCustomArgument> arguments) {
         return CallCustomFunctionEvent(OnCustomFunction, *this, name, arguments);

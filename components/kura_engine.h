@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/component_texts.h"
+#include "components/kura_change_events.h"
 #include "components/kura_functions.h"
 #include "engine/storage/tables/data_engine.h"
 
@@ -43,7 +44,10 @@ struct TKuraServerSettings {
 //
 // The process has one: TKuraEngineRef creates it with the default session "Default" and
 // frees it with its last reference. Session components must end before it.
-class TKuraEngine {
+//
+// Its trigger and error events (TKuraChangeEvents) reach every record change of the
+// engine's cursors that have triggers.
+class TKuraEngine : public TKuraChangeEvents {
  public:
   using TNotifyEvent = std::function<void(TKuraEngine&)>;
   // Asked for a table password when a session has no OnPassword handler: whether the

@@ -29,13 +29,30 @@ TKuraSession::TKuraSession(TKuraEngine& engine)
   engine_.RegisterSession(*this);
 }
 
+TKuraSession::TKuraSession(TKuraEngine& engine, TDataSession& session) : TKuraSession(engine) {
+  sessionName_ = session.SessionName();
+  privateDir_ = session.PrivateDir();
+  progressSteps_ = session.ProgressSteps();
+  forceBufferFlush_ = session.ForceBufferFlush();
+  strictChangeDetection_ = session.StrictChangeDetection();
+  lockRetryCount_ = session.LockRetryCount();
+  lockWaitTime_ = session.LockWaitTime();
+  lockProtocol_ = session.LockProtocol();
+  dataSession_ = &session;
+  attached_ = true;
+}
+
+std::shared_ptr<TKuraSession> AttachSession(TKuraEngine& engine, TDataSession& session) {
+  return std::shared_ptr<TKuraSession>(new TKuraSession(engine, session));
+}
+
 TKuraSession::~TKuraSession() {
   try {
     Deactivate();
   } catch (const std::exception&) {
     // The engine session is freed whatever failed while its databases closed.
   }
-  if (dataSession_ != nullptr) engine_.Storage().FreeSession(std::exchange(dataSession_, nullptr));
+  if (dataSession_ != nullptr && !attached_) engine_.Storage().FreeSession(std::exchange(dataSession_, nullptr));
   temporaries_.clear();
   for (TKuraDatabase* database : databases_) database->session_ = nullptr;
   engine_.ReleaseAutoSessionNumber(autoSessionNumber_);
@@ -104,7 +121,8 @@ void TKuraSession::Deactivate() {
       (*database)->SetConnected(false);
     }
   }
-  engine_.Storage().FreeSession(std::exchange(dataSession_, nullptr));
+  TDataSession* session = std::exchange(dataSession_, nullptr);
+  if (!attached_) engine_.Storage().FreeSession(session);
   if (OnShutdown) OnShutdown(*this);
 }
 

@@ -46,6 +46,9 @@ class TKuraSession {
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
   bool IsDefault() const noexcept { return isDefault_; }
+  // Wraps an engine session it did not create (for event handlers): deactivating it
+  // only forgets the engine session.
+  bool Attached() const noexcept { return attached_; }
 
   const std::string& SessionName() const noexcept { return sessionName_; }
   // A different name: refused on the automatic session, on an active session and when
@@ -108,6 +111,9 @@ class TKuraSession {
 
   // The engine component's default session.
   explicit TKuraSession(TKuraEngine& engine);
+  // An active session attached to `session`, with its name and settings.
+  TKuraSession(TKuraEngine& engine, TDataSession& session);
+  friend std::shared_ptr<TKuraSession> AttachSession(TKuraEngine& engine, TDataSession& session);
 
   void Activate();
   void Deactivate();
@@ -128,6 +134,7 @@ class TKuraSession {
   std::string componentName_;
   std::string sessionName_;
   bool isDefault_ = false;
+  bool attached_ = false;
   std::int32_t autoSessionNumber_ = -1;
   // Makes the engine session's name unique in the process.
   std::uint64_t engineSessionNumber_;
@@ -145,5 +152,9 @@ class TKuraSession {
   std::vector<TKuraDatabase*> databases_;
   std::vector<std::unique_ptr<TKuraDatabase>> temporaries_;
 };
+
+// The session component that event handlers see for an engine session: made on first
+// need, kept with the engine session and freed with it.
+std::shared_ptr<TKuraSession> AttachSession(TKuraEngine& engine, TDataSession& session);
 
 }  // namespace kura

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/common/records_bitmap.h"
+#include "engine/common/component_data.h"
 #include "engine/common/safe_object.h"
 #include "engine/storage/tables/change_hooks.h"
 #include "engine/cursor/change_undo.h"
@@ -87,7 +88,7 @@ struct TReadAheadStatistics {
 //
 // Record buffers passed in are record images of RecordSize() bytes. Used by one thread at
 // a time; handed out as a handle (TSafeObject).
-class TDataCursor : public TSafeObject, private TDirectoryClient, private TFilterTable {
+class TDataCursor : public TSafeObject, public TComponentData, private TDirectoryClient, private TFilterTable {
  public:
   // Active index slots besides 0 (primary) and 1..30 (secondary).
   static constexpr std::uint8_t kNaturalOrderSlot = 255;

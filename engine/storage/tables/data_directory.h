@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/common/component_data.h"
 #include "engine/common/safe_object.h"
 #include "engine/storage/locks/data_directory_locks.h"
 #include "engine/storage/tables/data_table.h"
@@ -38,7 +39,7 @@ class TDirectoryClient {
 // read-only and every change of the database is refused (11013).
 //
 // Handed out as a handle (TSafeObject); used by the thread of its session.
-class TDataDirectory : public TSafeObject {
+class TDataDirectory : public TSafeObject, public TComponentData {
  public:
   static constexpr std::string_view kMemoryDatabaseName = "Memory";
   // Where the in-memory database keeps its files among the process's in-memory files.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/common/md5.h"
+#include "engine/common/component_data.h"
 #include "engine/common/safe_object.h"
 #include "engine/storage/locks/lock_retry.h"
 #include "engine/storage/tables/data_password.h"
@@ -35,7 +36,7 @@ using TPasswordEvent = std::function<bool(TDataSession& session)>;
 //
 // A remote session would forward its operations to a database server; this engine has no
 // remote client, so the kind is only recorded.
-class TDataSession : public TSafeObject {
+class TDataSession : public TSafeObject, public TComponentData {
  public:
   static constexpr std::size_t kMaxSessionNameLength = 255;
   static constexpr std::uint16_t kDefaultProgressSteps = 20;
