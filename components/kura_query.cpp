@@ -79,7 +79,7 @@ void TKuraQuery::TakeStatement(bool collect) {
 
 void TKuraQuery::SetDataSource(platform::TDataSource* source) {
   if (source != nullptr && source->DataSet() == this) platform::RaiseDatabaseError(kMsgCircularDataLinks);
-  dataSource_ = source;
+  masterLink_.SetDataSource(source);
 }
 
 void TKuraQuery::RequireInactive() const {
@@ -242,7 +242,7 @@ void TKuraQuery::RunStatement() {
 }
 
 std::vector<TParameterValue> TKuraQuery::PlaceholderValues() {
-  platform::TDataSet* master = dataSource_ != nullptr ? dataSource_->DataSet() : nullptr;
+  platform::TDataSet* master = masterLink_.DataSet();
   if (master != nullptr && master->Active()) {
     for (std::size_t i = 0; i < params_.Count(); ++i) {
       TKuraParam& param = params_[i];

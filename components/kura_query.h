@@ -12,6 +12,7 @@
 #include "components/kura_db_data_set.h"
 #include "components/kura_params.h"
 #include "components/query_script.h"
+#include "platform/dataset/data_link.h"
 #include "engine/sql/query_statement.h"
 
 namespace kura {
@@ -53,7 +54,7 @@ class TKuraQuery : public TKuraDBDataSet {
   // A master whose current record gives the value of each parameter without one (its
   // field of the same name). A source leading back to the query raises "Circular data
   // links are not allowed".
-  platform::TDataSource* DataSource() const noexcept { return dataSource_; }
+  platform::TDataSource* DataSource() const noexcept { return masterLink_.DataSource(); }
   void SetDataSource(platform::TDataSource* source);
 
   // --- How statements run
@@ -125,7 +126,8 @@ class TKuraQuery : public TKuraDBDataSet {
   TScriptPosition next_;
   TKuraParams params_;
   bool paramCheck_ = true;
-  platform::TDataSource* dataSource_ = nullptr;
+  // Follows the master's source, which may end before the query.
+  platform::TDataLink masterLink_;
   bool requestLive_ = false;
   std::int32_t maxRowCount_ = -1;
   bool readOnly_ = false;

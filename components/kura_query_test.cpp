@@ -246,6 +246,15 @@ TEST_F(KuraQueryTest, AMasterGivesParametersWithoutValues) {
   query_.ParamByName("City").SetAsString("Rome");
   query_.Open();
   EXPECT_THAT(Names(), ElementsAre("Bob"));
+  query_.Close();
+  // A source that ends first leaves the query without one.
+  {
+    platform::TDataSource gone;
+    query_.SetDataSource(&gone);
+  }
+  EXPECT_EQ(query_.DataSource(), nullptr);
+  query_.Open();
+  EXPECT_THAT(Names(), ElementsAre("Bob"));
 }
 
 }  // namespace
