@@ -22,10 +22,6 @@ void AppendPlanLines(std::vector<std::string>& plan, std::string_view text) {
   }
 }
 
-bool BlankText(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-}
-
 }  // namespace
 
 TKuraQuery::~TKuraQuery() {
@@ -117,7 +113,7 @@ void TKuraQuery::Prepare() {
 }
 
 void TKuraQuery::PrepareStatement() {
-  if (BlankText(statement_.text) || statement_.empty) platform::RaiseDatabaseError(kMsgNoSqlStatement);
+  if (statement_.empty) platform::RaiseDatabaseError(kMsgNoSqlStatement);
   auto statement = std::make_shared<TQueryStatement>(Database().Directory());
   statement->SetRequestLive(requestLive_);
   statement->SetMaxRowCount(maxRowCount_);

@@ -30,9 +30,8 @@ TParameterValue EngineParameterValue(const TKuraParam& param) {
     value = result.dataType == kTypeBlob ? TFieldValue(platform::VariantToText(param.Value()))
                                          : ToFieldValue(field, param.Value());
   }
-  if (auto* text = std::get_if<std::string>(&value)) {
-    if (result.subtype != kSubtypeFixedChar) text->erase(text->find_last_not_of(' ') + 1);
-    if (text->empty()) value = std::monostate{};
+  TrimParameterText(value, result.subtype);
+  if (const auto* text = std::get_if<std::string>(&value)) {
     if (text->size() > kMaxStringParameter) {
       result.dataType = kTypeBlob;
       result.subtype = kSubtypeMemo;

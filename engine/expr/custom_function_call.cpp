@@ -39,10 +39,7 @@ TFieldValue ParameterValue(const TExpToken& argument, std::uint8_t type, std::ui
   parameter.scale = type == kTypeBcd ? 4 : 0;
   AssignValue(parameter, argument);
   TFieldValue value = FieldValueOf(parameter);
-  if (auto* text = std::get_if<std::string>(&value); text != nullptr && subtype != kSubtypeFixedChar) {
-    text->erase(text->find_last_not_of(' ') + 1);
-    if (text->empty()) return std::monostate{};
-  }
+  TrimParameterText(value, subtype);
   return value;
 }
 
@@ -69,9 +66,6 @@ bool CallCustomFunction(const TCustomFunctions& functions, TExpToken& call, std:
     return false;
   }
   if (!result || std::holds_alternative<std::monostate>(*result)) return false;
-  if (auto* text = std::get_if<std::string>(&*result); text != nullptr && call.dataType == kTypeString && call.size > 0) {
-    text->resize(CutCp932(*text, static_cast<std::size_t>(call.size - 1)).size());
-  }
   return PutFieldValue(call, *result);
 }
 

@@ -302,6 +302,13 @@ TFieldValue FieldValueOf(const TExpToken& node) {
   }
 }
 
+void TrimParameterText(TFieldValue& value, std::uint8_t subtype) {
+  auto* text = std::get_if<std::string>(&value);
+  if (text == nullptr) return;
+  if (subtype != kSubtypeFixedChar) text->erase(text->find_last_not_of(' ') + 1);
+  if (text->empty()) value = std::monostate{};
+}
+
 bool PutFieldValue(TExpToken& node, const TFieldValue& value) {
   if (std::holds_alternative<std::monostate>(value)) {
     PutNull(node);

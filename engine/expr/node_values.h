@@ -41,6 +41,9 @@ void AssignValue(TExpToken& to, const TExpToken& from);
 // The node's value as the engine's value of a field of the node's type: NULL is
 // std::monostate, a Memo or other BLOB value its text.
 TFieldValue FieldValueOf(const TExpToken& node);
+// A text value as a parameter of `subtype` takes it: trailing blanks dropped unless the
+// text is fixed-width, and NULL (std::monostate) when empty. Other values stay as they are.
+void TrimParameterText(TFieldValue& value, std::uint8_t subtype);
 // Stores a value of any kind, converted to the node's type as AssignValue converts; a BLOB
 // node takes texts only. False (and NULL) for a value that does not convert.
 bool PutFieldValue(TExpToken& node, const TFieldValue& value);

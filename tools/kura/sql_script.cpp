@@ -38,7 +38,7 @@ TSplitScript SplitScript(std::string_view cp932Script) {
     } else if (scanner.AtBlank()) {
       scanner.Step();
     } else if (scanner.At("--")) {
-      while (!scanner.AtEnd() && !scanner.AtLineEnd()) scanner.Step();
+      scanner.SkipComment();
     } else if (scanner.At("/*")) {
       const TStatementStart comment = StartAt(scanner);
       scanner.Step();
