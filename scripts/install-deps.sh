@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libssl-dev libicu-dev libgumbo-dev
-  qt6-base-dev fonts-noto-cjk
+  qt6-base-dev qt6-httpserver-dev qt6-websockets-dev fonts-noto-cjk xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
   libedit-dev
 )
