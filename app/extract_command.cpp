@@ -1,7 +1,6 @@
 #include "app/extract_command.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_options.h"
 #include "app/quest_extraction.h"
 #include "app/row_listing.h"
 #include "platform/browser/page_normaliser.h"
@@ -17,37 +17,11 @@
 namespace questlist {
 namespace {
 
-class EUsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct ExtractOptions {
   std::optional<int32_t> ownHR;
   std::optional<std::chrono::year_month_day> today;
   std::vector<std::string> files;
 };
-
-std::optional<int32_t> ParseNonNegative(std::string_view text) {
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return value;
-}
-
-// "YYYY-MM-DD", nothing else.
-std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  const auto year = ParseNonNegative(text.substr(0, 4));
-  const auto month = ParseNonNegative(text.substr(5, 2));
-  const auto day = ParseNonNegative(text.substr(8, 2));
-  if (!year || !month || !day) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(*year),
-                                         std::chrono::month(static_cast<unsigned>(*month)),
-                                         std::chrono::day(static_cast<unsigned>(*day))};
-  if (!date.ok()) return std::nullopt;
-  return date;
-}
 
 ExtractOptions ParseArguments(std::span<const std::string_view> arguments) {
   ExtractOptions options;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/dataset/typed_fields.h"
+#include "platform/text/charset.h"
 
 namespace questlist {
 
@@ -19,7 +20,7 @@ void ConfigureQuestQuery(kura::TKuraQuery& query) {
       field->SetSize(column.size);
     }
     field->SetFieldName(column.field);
-    field->SetDisplayLabel(column.title);
+    field->SetDisplayLabel(kura::platform::Utf8ToCp932(column.title));
     field->SetDisplayWidth(column.width);
     field->SetAlignment(column.alignment);
     query.AddField(std::move(field));

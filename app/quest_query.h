@@ -12,8 +12,8 @@
 // the statements that show the table Quest sorted.
 namespace questlist {
 
-// One column of the grid: the persistent field of QData it shows, with its title, width
-// in characters and alignment.
+// One column of the grid: the persistent field of QData it shows, with its title (UTF-8
+// here, cp932 as the field's display label), width in characters and alignment.
 struct QuestColumn {
   std::string_view component;
   std::string_view field;

@@ -1,24 +1,23 @@
 #include "app/quest_store.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/cell_colour.h"
+#include "app/grid_listing.h"
+#include "app/quest_list.h"
 #include "app/quest_query.h"
+#include "app/quest_test_support.h"
 #include "app/quest_table.h"
 #include "app/row_listing.h"
 #include "components/kura_engine.h"
-#include "engine/common/cp932_cut.h"
 #include "engine/storage/files/storage_test_support.h"
-#include "platform/browser/page_normaliser.h"
 
 namespace questlist {
 namespace {
@@ -26,76 +25,13 @@ namespace {
 using kura::storage_test::THelperProcess;
 using kura::storage_test::TTempDirectory;
 
-// The pages in the order the run fetches them.
-constexpr const char* kPages[] = {"sn", "sk", "hn", "en", "df", "ta", "ft", "sp", "rd", "wn", "gn"};
-
-std::vector<QuestRow> SamplePageRows(const std::string& page) {
-  std::ifstream file(KURA_SOURCE_DIR "/samples/site/lanthor/quest/questkai" + page + "_l.htm", std::ios::binary);
-  EXPECT_TRUE(file) << page;
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return ExtractQuestRows(kura::platform::NormalisePage(bytes));
-}
-
-// A string as a String field of `size` bytes keeps it: cut on a character boundary, without
-// trailing blanks.
-std::string Stored(const std::string& text, std::size_t size) {
-  std::string stored(kura::CutCp932(text, size));
-  stored.erase(stored.find_last_not_of(' ') + 1);
-  return stored;
-}
-
-QuestRow AsStored(QuestRow row) {
-  row.Level = Stored(row.Level, kLevelSize);
-  row.QName = Stored(row.QName, kQNameSize);
-  row.Basyo = Stored(row.Basyo, kBasyoSize);
-  row.Jikan = Stored(row.Jikan, kJikanSize);
-  row.KKin = Stored(row.KKin, kKKinSize);
-  row.HKinS = Stored(row.HKinS, kHKinSSize);
-  row.HRPS = Stored(row.HRPS, kHRPSSize);
-  row.Irai = Stored(row.Irai, kIraiSize);
-  row.Jyouken = Stored(row.Jyouken, kJyoukenSize);
-  return row;
-}
-
-// The table Quest made from samples/quest.fields ("Name:Type[:Size]" lines) in `directory`.
-void CreateQuestTable(const std::string& directory) {
-  kura::TKuraTable quest;
-  quest.SetDatabaseName(directory);
-  quest.SetTableName("Quest");
-  std::ifstream definition(KURA_SOURCE_DIR "/samples/quest.fields");
-  for (std::string line; std::getline(definition, line);) {
-    std::istringstream parts(line);
-    std::string name, type, size;
-    std::getline(parts, name, ':');
-    std::getline(parts, type, ':');
-    std::getline(parts, size);
-    if (type == "String") {
-      quest.KuraFieldDefs().Add(name, kura::platform::TFieldType::ftString, std::stoi(size));
-    } else {
-      quest.KuraFieldDefs().Add(name, kura::platform::TFieldType::ftInteger);
-    }
-  }
-  quest.CreateTable();
-}
-
 // Runs in the temporary directory as the window runs in its working directory.
 class QuestStoreTest : public ::testing::Test {
  protected:
-  QuestStoreTest() {
-    CreateQuestTable(directory_.Path());
-    char cwd[4096];
-    EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previousDirectory_ = cwd;
-    EXPECT_EQ(chdir(directory_.Path().c_str()), 0);
-  }
-  ~QuestStoreTest() override {
-    quest_.Close();
-    EXPECT_EQ(chdir(previousDirectory_.c_str()), 0);
-  }
+  ~QuestStoreTest() override { quest_.Close(); }
 
   kura::TKuraEngineRef engine_;
-  TTempDirectory directory_;
-  std::string previousDirectory_;
+  testing::TQuestWorkingDirectory directory_;
   kura::TKuraTable quest_;
 };
 
@@ -110,14 +46,15 @@ TEST_F(QuestStoreTest, TheRunStoresExactlyTheStoredRowsForAnotherProcessToSee) {
   EXPECT_EQ(quest_.RecordCount(), 0);
   std::vector<std::string> expected;
   std::size_t dropped = 0;
-  for (const char* page : kPages) {
-    const std::vector<QuestRow> rows = SamplePageRows(page);
+  const testing::TSamplePages sample = testing::ReadSamplePages("");
+  for (const std::string_view path : kQuestPagePaths) {
+    const std::vector<QuestRow> rows = ExtractQuestRows(sample.pages.at(std::string(path)));
     StoreQuestRows(quest_, rows);
     for (const QuestRow& row : rows) {
       if (row.Dropped) {
         ++dropped;
       } else {
-        std::string line = QuestRowLine(AsStored(row), std::nullopt);
+        std::string line = QuestRowLine(testing::AsStored(row), std::nullopt);
         line.pop_back();
         expected.push_back(line);
       }
@@ -157,7 +94,7 @@ std::string GridLine(const QuestRow& row) {
 
 // The stored rows in the order a sort statement gives them: by its keys, ties in the
 // order the rows were stored.
-std::vector<std::string> SortedLines(std::vector<QuestRow> rows, std::string_view field, bool descending) {
+std::vector<QuestRow> SortedRows(std::vector<QuestRow> rows, std::string_view field, bool descending) {
   const auto compare = [&](const QuestRow& a, const QuestRow& b) -> int {
     const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
     const auto direction = [&](int c) { return descending ? -c : c; };
@@ -168,22 +105,23 @@ std::vector<std::string> SortedLines(std::vector<QuestRow> rows, std::string_vie
     return 0;
   };
   std::stable_sort(rows.begin(), rows.end(), [&](const QuestRow& a, const QuestRow& b) { return compare(a, b) < 0; });
+  return rows;
+}
+
+std::vector<std::string> SortedLines(const std::vector<QuestRow>& rows, std::string_view field, bool descending) {
   std::vector<std::string> lines;
-  for (const QuestRow& row : rows) lines.push_back(GridLine(row));
+  for (const QuestRow& row : SortedRows(rows, field, descending)) lines.push_back(GridLine(row));
   return lines;
 }
 
 TEST_F(QuestStoreTest, TheGridsQueryShowsTheStoredRowsInEverySortOrder) {
   ConfigureQuestTable(quest_);
   RestartQuestTable(quest_);
-  std::vector<QuestRow> stored;
-  for (const char* page : kPages) {
-    const std::vector<QuestRow> rows = SamplePageRows(page);
-    StoreQuestRows(quest_, rows);
-    for (const QuestRow& row : rows) {
-      if (!row.Dropped) stored.push_back(AsStored(row));
-    }
+  const testing::TSamplePages sample = testing::ReadSamplePages("");
+  for (const std::string_view path : kQuestPagePaths) {
+    StoreQuestRows(quest_, ExtractQuestRows(sample.pages.at(std::string(path))));
   }
+  const std::vector<QuestRow>& stored = sample.stored;
 
   kura::TKuraQuery data;
   ConfigureQuestQuery(data);
@@ -212,6 +150,91 @@ TEST_F(QuestStoreTest, TheGridsQueryShowsTheStoredRowsInEverySortOrder) {
   EXPECT_EQ(SortStatement("QName", true), "SELECT * FROM Quest Order by QName DESC");
   EXPECT_EQ(SortStatement("hrp", false), "SELECT * FROM Quest Order by hrp");
   EXPECT_EQ(data.RowsAffected(), 363);
+}
+
+TEST_F(QuestStoreTest, ARunRefillsTheTableAndTitleClicksReSortAsTheWindowDoes) {
+  const testing::TSamplePages sample = testing::ReadSamplePages("http://quests.test");
+  TQuestList list;
+  std::vector<std::string> fetched;
+  const auto fetchPage = [&](const std::string& address) {
+    fetched.push_back(address);
+    return sample.pages.at(address);
+  };
+  list.Run("http://quests.test", fetchPage);
+  list.Run("http://quests.test", fetchPage);  // a second run replaces the first run's rows
+  ASSERT_EQ(fetched.size(), 2 * kQuestPagePaths.size());
+  for (std::size_t i = 0; i < kQuestPagePaths.size(); ++i) {
+    EXPECT_EQ(fetched[i], "http://quests.test" + std::string(kQuestPagePaths[i]));
+  }
+  EXPECT_EQ(list.CountText(), "363件");
+  EXPECT_TRUE(list.SortDescending());
+  EXPECT_EQ(list.QData().SQL(), std::vector<std::string>{"SELECT * FROM Quest Order by HRP DESC, Level"});
+
+  // Each click flips the direction first, also on a column that cannot sort.
+  const std::vector<std::tuple<std::int32_t, bool, std::string>> clicks = {
+      {2, true, "SELECT * FROM Quest Order by QName"},
+      {2, true, "SELECT * FROM Quest Order by QName DESC"},
+      {1, false, "SELECT * FROM Quest Order by QName DESC"},
+      {0, true, "SELECT * FROM Quest Order by Level DESC, HRP DESC"},
+      {4, true, "SELECT * FROM Quest Order by HKin"},
+      {6, true, "SELECT * FROM Quest Order by HRP DESC, Level"},
+      {8, false, "SELECT * FROM Quest Order by HRP DESC, Level"},
+  };
+  for (const auto& [column, sorts, statement] : clicks) {
+    EXPECT_EQ(list.TitleClick(column), sorts) << column;
+    EXPECT_EQ(list.QData().SQL(), std::vector<std::string>{statement}) << column;
+  }
+
+  list.Finish();
+  EXPECT_FALSE(list.QData().Active());
+  ConfigureQuestTable(quest_);
+  quest_.Open();
+  EXPECT_EQ(quest_.RecordCount(), 0);
+}
+
+TEST_F(QuestStoreTest, APageThatCannotBeFetchedEndsTheRunWithTheRowsBeforeIt) {
+  const testing::TSamplePages sample = testing::ReadSamplePages("http://quests.test");
+  TQuestList list;
+  std::size_t pages = 0;
+  EXPECT_THROW(list.Run("http://quests.test",
+                        [&](const std::string& address) {
+                          if (++pages == 3) throw std::runtime_error("no answer");
+                          return sample.pages.at(address);
+                        }),
+               std::runtime_error);
+  EXPECT_FALSE(list.QData().Active());
+  EXPECT_EQ(list.DQuest().State(), kura::platform::TDataSetState::dsBrowse);
+  EXPECT_GT(list.DQuest().RecordCount(), 0);
+}
+
+TEST_F(QuestStoreTest, TheTsvListingHoldsTheSortedRowsWithTheirColours) {
+  const testing::TSamplePages sample = testing::ReadSamplePages("http://quests.test");
+  TQuestList list;
+  list.Run("http://quests.test", [&](const std::string& address) { return sample.pages.at(address); });
+  const ColourReference reference{40, std::chrono::year_month_day{std::chrono::year(2026), std::chrono::December, std::chrono::day(10)}};
+
+  std::string expected = "LV\t条件\tクエスト名\t場所\t報酬金\t報酬金ALL\tHRP\tHRP ALL\t依頼内容\n";
+  std::size_t coloured = 0;
+  for (const QuestRow& row : SortedRows(sample.stored, "HRP", true)) {
+    const auto jyouken = CellTextColour("Jyouken", row.Jyouken, reference.ownHR, reference.today);
+    const auto qName = CellTextColour("QName", row.QName, reference.ownHR, reference.today);
+    coloured += (jyouken ? 1 : 0) + (qName ? 1 : 0);
+    for (const std::string& value : {row.Level, row.Jyouken, row.QName, row.Basyo, std::to_string(row.HKin), row.HKinS,
+                                     std::to_string(row.HRP), row.HRPS, row.Irai}) {
+      expected += EscapedUtf8(value) + "\t";
+    }
+    expected += std::string(ColourName(jyouken)) + "\t" + std::string(ColourName(qName)) + "\n";
+  }
+  EXPECT_GT(coloured, 0u);  // the sample date and HR colour some cells
+  EXPECT_EQ(GridListing(list.QData(), reference, TListingStyle::tsv), expected);
+
+  // The terminal form pads the columns to their widths and colours only the coloured cells.
+  const std::string terminal = GridListing(list.QData(), reference, TListingStyle::terminal);
+  const std::string plain = GridListing(list.QData(), reference, TListingStyle::plain);
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_NE(terminal.find("\x1b[31m"), std::string::npos);
+  EXPECT_TRUE(plain.starts_with("LV  条件"));
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 364);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "platform/text/charset.h"
 
 namespace questlist {
-namespace {
 
 // Escapes after the conversion to UTF-8: in cp932 a backslash byte can be the trail byte
 // of a double-byte character.
@@ -30,8 +29,6 @@ std::string_view ColourName(std::optional<TTextColour> colour) {
   if (!colour) return "none";
   return *colour == TTextColour::tcRed ? "red" : "blue";
 }
-
-}  // namespace
 
 std::string QuestRowLine(const QuestRow& row, const std::optional<ColourReference>& reference) {
   const std::string qName = CutToFieldSize(row.QName, kQNameSize);

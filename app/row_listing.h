@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/cell_colour.h"
 #include "app/quest_extraction.h"
 
 namespace questlist {
@@ -14,6 +16,13 @@ struct ColourReference {
   int32_t ownHR = 0;
   std::chrono::year_month_day today;
 };
+
+// The UTF-8 text of a cp932 value with backslash, tab, CR and LF written \\, \t, \r and
+// \n, and a byte that is not valid cp932 written "?".
+std::string EscapedUtf8(std::string_view cp932);
+
+// "red", "blue" or "none".
+std::string_view ColourName(std::optional<TTextColour> colour);
 
 // One line of UTF-8 text for a quest row as the table stores it, ending in "\n": the
 // eleven values, each string cut to its field size, then "stored" or "dropped", all

@@ -1,0 +1,92 @@
+#include "app/quest_test_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/quest_list.h"
+#include "app/quest_table.h"
+#include "components/kura_table.h"
+#include "engine/common/cp932_cut.h"
+#include "platform/browser/page_normaliser.h"
+
+namespace questlist::testing {
+namespace {
+
+// A string as a String field of `size` bytes keeps it: cut on a character boundary, without
+// trailing blanks.
+std::string Stored(const std::string& text, std::size_t size) {
+  std::string stored(kura::CutCp932(text, size));
+  stored.erase(stored.find_last_not_of(' ') + 1);
+  return stored;
+}
+
+}  // namespace
+
+QuestRow AsStored(QuestRow row) {
+  row.Level = Stored(row.Level, kLevelSize);
+  row.QName = Stored(row.QName, kQNameSize);
+  row.Basyo = Stored(row.Basyo, kBasyoSize);
+  row.Jikan = Stored(row.Jikan, kJikanSize);
+  row.KKin = Stored(row.KKin, kKKinSize);
+  row.HKinS = Stored(row.HKinS, kHKinSSize);
+  row.HRPS = Stored(row.HRPS, kHRPSSize);
+  row.Irai = Stored(row.Irai, kIraiSize);
+  row.Jyouken = Stored(row.Jyouken, kJyoukenSize);
+  return row;
+}
+
+void CreateQuestTable(const std::string& directory) {
+  kura::TKuraTable quest;
+  quest.SetDatabaseName(directory);
+  quest.SetTableName("Quest");
+  std::ifstream definition(SampleSiteRoot() + "/../quest.fields");
+  for (std::string line; std::getline(definition, line);) {
+    std::istringstream parts(line);
+    std::string name, type, size;
+    std::getline(parts, name, ':');
+    std::getline(parts, type, ':');
+    std::getline(parts, size);
+    if (type == "String") {
+      quest.KuraFieldDefs().Add(name, kura::platform::TFieldType::ftString, std::stoi(size));
+    } else {
+      quest.KuraFieldDefs().Add(name, kura::platform::TFieldType::ftInteger);
+    }
+  }
+  quest.CreateTable();
+}
+
+TQuestWorkingDirectory::TQuestWorkingDirectory() {
+  CreateQuestTable(directory_.Path());
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd) == nullptr || ::chdir(directory_.Path().c_str()) != 0) {
+    throw std::runtime_error("cannot change into " + directory_.Path());
+  }
+  previousDirectory_ = cwd;
+}
+
+TQuestWorkingDirectory::~TQuestWorkingDirectory() {
+  if (::chdir(previousDirectory_.c_str()) != 0) std::terminate();
+}
+
+std::string SampleSiteRoot() { return KURA_SOURCE_DIR "/samples/site"; }
+
+TSamplePages ReadSamplePages(const std::string& site) {
+  TSamplePages sample;
+  for (const std::string_view path : kQuestPagePaths) {
+    std::ifstream file(SampleSiteRoot() + std::string(path), std::ios::binary);
+    if (!file) throw std::runtime_error("missing sample page " + std::string(path));
+    const std::string text = kura::platform::NormalisePage(
+        std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    sample.pages[site + std::string(path)] = text;
+    for (const QuestRow& row : ExtractQuestRows(text)) {
+      if (!row.Dropped) sample.stored.push_back(AsStored(row));
+    }
+  }
+  return sample;
+}
+
+}  // namespace questlist::testing

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/quest_extraction.h"
+#include "engine/storage/files/storage_test_support.h"
+
+// Fixtures of the questlist tests: the table Quest in a temporary working directory and
+// the sample site's pages.
+namespace questlist::testing {
+
+// The table Quest made from samples/quest.fields ("Name:Type[:Size]" lines) in `directory`.
+void CreateQuestTable(const std::string& directory);
+
+// A temporary directory holding an empty table Quest, made the process's working directory
+// while the object lives.
+class TQuestWorkingDirectory {
+ public:
+  TQuestWorkingDirectory();
+  ~TQuestWorkingDirectory();
+  TQuestWorkingDirectory(const TQuestWorkingDirectory&) = delete;
+  TQuestWorkingDirectory& operator=(const TQuestWorkingDirectory&) = delete;
+
+  const std::string& Path() const noexcept { return directory_.Path(); }
+
+ private:
+  kura::storage_test::TTempDirectory directory_;
+  std::string previousDirectory_;
+};
+
+// `row` as the table keeps it: each string cut to its field size on a character boundary,
+// without trailing blanks.
+QuestRow AsStored(QuestRow row);
+
+// The sample site's folder (samples/site of the source tree).
+std::string SampleSiteRoot();
+
+// The eleven sample pages' document texts by address under `site`, and the rows a run
+// stores from them, in storing order and as the table keeps them.
+struct TSamplePages {
+  std::map<std::string, std::string> pages;
+  std::vector<QuestRow> stored;
+};
+TSamplePages ReadSamplePages(const std::string& site);
+
+}  // namespace questlist::testing
