@@ -4,12 +4,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 #include "app/quest_list.h"
+#include "app/quest_table_definition.h"
 #include "app/quest_table.h"
-#include "components/kura_table.h"
 #include "engine/common/cp932_cut.h"
 #include "platform/browser/page_normaliser.h"
 
@@ -39,28 +38,8 @@ QuestRow AsStored(QuestRow row) {
   return row;
 }
 
-void CreateQuestTable(const std::string& directory) {
-  kura::TKuraTable quest;
-  quest.SetDatabaseName(directory);
-  quest.SetTableName("Quest");
-  std::ifstream definition(SampleSiteRoot() + "/../quest.fields");
-  for (std::string line; std::getline(definition, line);) {
-    std::istringstream parts(line);
-    std::string name, type, size;
-    std::getline(parts, name, ':');
-    std::getline(parts, type, ':');
-    std::getline(parts, size);
-    if (type == "String") {
-      quest.KuraFieldDefs().Add(name, kura::platform::TFieldType::ftString, std::stoi(size));
-    } else {
-      quest.KuraFieldDefs().Add(name, kura::platform::TFieldType::ftInteger);
-    }
-  }
-  quest.CreateTable();
-}
-
 TQuestWorkingDirectory::TQuestWorkingDirectory() {
-  CreateQuestTable(directory_.Path());
+  CreateQuestTable(directory_.Path(), SampleSiteRoot() + "/../quest.fields");
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr || ::chdir(directory_.Path().c_str()) != 0) {
     throw std::runtime_error("cannot change into " + directory_.Path());

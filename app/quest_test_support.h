@@ -11,9 +11,6 @@
 // the sample site's pages.
 namespace questlist::testing {
 
-// The table Quest made from samples/quest.fields ("Name:Type[:Size]" lines) in `directory`.
-void CreateQuestTable(const std::string& directory);
-
 // A temporary directory holding an empty table Quest, made the process's working directory
 // while the object lives.
 class TQuestWorkingDirectory {
