@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release binaries, prepares the working directory
-# work/ (the Quest table) and runs questlist's page logic over the sample quest site,
-# printing every row it extracts. Extra arguments go to `questlist extract` (for example
-# --hr 25 --today 2026-12-24).
+# work/ (the Quest table) and starts questlist there: the window when a display is
+# available, otherwise the same run without a window, printing the sorted list. Without
+# --site, questlist serves the sample quest site itself on the loopback interface.
+# Extra arguments go to questlist: `--site URL` for the window; `questlist run` options
+# (--site, --hr, --today, --sort, --tsv) without a display.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,9 +13,10 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKURA_BUILD_TES
 cmake --build build/release --target questlist kura >&2
 
 # The working directory holds the Quest table, made once from its field list (one
-# NAME:TYPE[:SIZE] per line) and kept from run to run.
+# NAME:TYPE[:SIZE] per line) and kept from run to run, and the window's HR.txt.
 work=work
 kura=build/release/tools/kura/kura
+questlist="$PWD/build/release/app/questlist"
 mkdir -p "$work"
 if ! "$kura" info "$work/Quest" >/dev/null 2>&1; then
   fields=()
@@ -23,11 +26,11 @@ if ! "$kura" info "$work/Quest" >/dev/null 2>&1; then
   "$kura" create "$work/Quest" "${fields[@]}"
 fi
 
-# The pages in the order the run fetches them.
-site=samples/site/lanthor/quest
-pages=(sn sk hn en df ta ft sp rd wn gn)
-files=()
-for page in "${pages[@]}"; do files+=("$site/questkai${page}_l.htm"); done
-
+cd "$work"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$questlist" "$@"
+fi
+# Without options the colours compare with HR 40 on the sample date 2026-12-10, the day
+# the sample pages' event dates are written against.
 if [ $# -eq 0 ]; then set -- --hr 40 --today 2026-12-10; fi
-build/release/app/questlist extract "$@" "${files[@]}"
+exec "$questlist" run "$@"

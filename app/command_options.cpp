@@ -28,9 +28,10 @@ std::optional<std::chrono::year_month_day> ParseIsoDate(std::string_view text) {
 std::optional<std::string> ParseSiteAddress(std::string_view text) {
   constexpr std::string_view kScheme = "http://";
   if (!text.starts_with(kScheme)) return std::nullopt;
-  while (text.ends_with('/')) text.remove_suffix(1);
-  if (text.size() == kScheme.size()) return std::nullopt;
-  return std::string(text);
+  std::string_view host = text.substr(kScheme.size());
+  while (host.ends_with('/')) host.remove_suffix(1);
+  if (host.empty() || host.starts_with('/')) return std::nullopt;
+  return std::string(kScheme) + std::string(host);
 }
 
 std::chrono::year_month_day LocalToday() {

@@ -1,15 +1,42 @@
-// questlist: the quest list program. Today it offers its page logic as commands.
+// questlist: the quest list window, and its run and page logic as commands.
+#include <unistd.h>
+
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <QApplication>
+
+#include "app/command_options.h"
+#include "app/error_text.h"
 #include "app/extract_command.h"
+#include "app/fvke_quest.h"
+#include "app/run_command.h"
+#include "app/sample_site_folder.h"
+#include "app/sample_site_server.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     "Usage:\n"
+    "  questlist [--site URL]\n"
+    "      Opens the quest list window in the working directory, which holds the table\n"
+    "      Quest and HR.txt. The run fetches the eleven quest pages under URL\n"
+    "      (http://HOST[:PORT]); without --site, from the sample site that questlist\n"
+    "      serves itself on the loopback interface.\n"
+    "  questlist run [--site URL] [--hr N] [--today YYYY-MM-DD] [--sort FIELD]... [--tsv]\n"
+    "      The window's run without a window: empties and refills the table Quest,\n"
+    "      opens it sorted as the window does (each --sort is a click on the title of\n"
+    "      that field's column, in order) and prints the grid: the nine columns under\n"
+    "      their titles, then the count line (\"363件\"). With --tsv: a line of titles,\n"
+    "      then per row the nine values tab-separated (escaped as extract escapes them)\n"
+    "      and the colours of the condition and quest-name cells (\"red\", \"blue\" or\n"
+    "      \"none\"), then the count line. --hr and --today set what the colours compare\n"
+    "      with (default: HR.txt and today). The table is emptied again at the end.\n"
     "  questlist extract [--hr N] [--today YYYY-MM-DD] FILE...\n"
     "      Reads raw quest pages (charset from their <meta>, else cp932) and writes one\n"
     "      UTF-8 line per quest row, files and rows in order, with the tab-separated\n"
@@ -22,6 +49,25 @@ constexpr std::string_view kUsage =
     "  questlist --help\n"
     "      Shows this text.\n";
 
+// The window on `site`, or on the sample site when it is empty; returns the exit status.
+int RunWindow(int argc, char* argv[], const std::string& site) {
+  QApplication application(argc, argv);
+  std::unique_ptr<questlist::TSampleSiteServer> sampleSite;
+  std::string address = site;
+  try {
+    if (address.empty()) {
+      sampleSite = std::make_unique<questlist::TSampleSiteServer>(questlist::SampleSiteFolder());
+      address = sampleSite->Address();
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "questlist: " << questlist::ErrorText(error) << '\n';
+    return 1;
+  }
+  questlist::TFVKE_Quest window(address);
+  window.show();
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -33,10 +79,17 @@ int main(int argc, char* argv[]) {
   if (!arguments.empty() && arguments.front() == "extract") {
     return questlist::RunExtractCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
   }
-  if (arguments.empty()) {
-    std::cerr << "questlist: no command given\n" << kUsage;
-  } else {
-    std::cerr << "questlist: unknown command " << arguments.front() << '\n' << kUsage;
+  if (!arguments.empty() && arguments.front() == "run") {
+    QCoreApplication application(argc, argv);
+    return questlist::RunRunCommand(std::span(arguments).subspan(1), std::cout, std::cerr,
+                                    ::isatty(STDOUT_FILENO) == 1);
   }
+  if (arguments.empty()) return RunWindow(argc, argv, {});
+  if (arguments.size() == 2 && arguments.front() == "--site") {
+    if (const std::optional<std::string> site = questlist::ParseSiteAddress(arguments.back())) {
+      return RunWindow(argc, argv, *site);
+    }
+  }
+  std::cerr << "questlist: unknown command " << arguments.front() << '\n' << kUsage;
   return 2;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "components/kura_engine.h"
 #include "components/kura_query.h"
 #include "components/kura_table.h"
 #include "platform/dataset/data_source.h"
@@ -63,6 +64,8 @@ class TQuestList {
   void Finish();
 
  private:
+  // The process's engine component, held while the components below need it.
+  kura::TKuraEngineRef engine_;
   kura::TKuraTable quest_;
   kura::TKuraQuery data_;
   kura::platform::TDataSource source_;

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "components/kura_engine.h"
 #include "components/kura_table.h"
 
 namespace questlist {
@@ -11,6 +12,7 @@ namespace questlist {
 void CreateQuestTable(const std::string& directory, const std::string& fieldsFile) {
   std::ifstream definition(fieldsFile);
   if (!definition) throw std::runtime_error("cannot read " + fieldsFile);
+  const kura::TKuraEngineRef engine;
   kura::TKuraTable quest;
   quest.SetDatabaseName(directory);
   quest.SetTableName("Quest");

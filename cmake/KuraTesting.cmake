@@ -5,11 +5,17 @@
 # kura_add_test_support(NAME SOURCES ... LIBS ...)
 # A library of fixtures and helpers that test suites (also of other folders) link.
 #
+# kura_add_window_test(NAME LABEL <label> SOURCES ... LIBS ...)
+# One GoogleTest executable of window tests, run as a single CTest test on its own Xvfb
+# display (xvfb-run), so that the windows are shown by a real X server.
+#
 # kura_add_test_helper(NAME SOURCES ... LIBS ...)
 # A program that multi-process tests start as another process.
 # Test code is compiled without optimisation: with the sanitizers that halves its build
-# time, and the engine code it drives keeps the optimisation of its own libraries.
-set(KURA_TEST_COMPILE_OPTIONS -O0)
+# time, and the engine code it drives keeps the optimisation of its own libraries. It is
+# position-independent as Qt requires of its users, so that every suite, Qt or not, can
+# reuse the one precompiled header.
+set(KURA_TEST_COMPILE_OPTIONS -O0 -fPIC)
 
 if(KURA_BUILD_TESTS)
   enable_testing()
@@ -61,4 +67,20 @@ function(kura_add_test_helper name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KURA_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+function(kura_add_window_test name)
+  if(NOT KURA_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KURA_TEST_COMPILE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM kura_test_pch)
+  add_test(NAME ${ARG_LABEL}.${name}
+    COMMAND xvfb-run --auto-servernum --server-args=-screen\ 0\ 1280x1024x24 $<TARGET_FILE:${name}>
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${ARG_LABEL}.${name} PROPERTIES LABELS ${ARG_LABEL}
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan-suppressions.txt")
 endfunction()
