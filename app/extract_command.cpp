@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/c_file.h"
 #include "app/command_options.h"
 #include "app/quest_extraction.h"
 #include "app/row_listing.h"
@@ -42,11 +43,9 @@ ExtractOptions ParseArguments(std::span<const std::string_view> arguments) {
     if (i + 1 == arguments.size()) throw EUsageError(std::string(argument) + " needs a value");
     const std::string_view value = arguments[++i];
     if (argument == "--hr") {
-      options.ownHR = ParseNonNegative(value);
-      if (!options.ownHR) throw EUsageError("--hr needs a whole number, not " + std::string(value));
+      options.ownHR = HROption(value);
     } else {
-      options.today = ParseIsoDate(value);
-      if (!options.today) throw EUsageError("--today needs a date YYYY-MM-DD, not " + std::string(value));
+      options.today = TodayOption(value);
     }
   }
   if (options.ownHR.has_value() != options.today.has_value()) {
@@ -56,12 +55,8 @@ ExtractOptions ParseArguments(std::span<const std::string_view> arguments) {
   return options;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 std::string ReadFileBytes(const std::string& path) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const TCFile file(std::fopen(path.c_str(), "rb"));
   if (!file) throw std::runtime_error(std::strerror(errno));
   std::string bytes;
   char buffer[65536];

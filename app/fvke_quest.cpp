@@ -1,13 +1,17 @@
 #include "app/fvke_quest.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/cell_colour.h"
 #include "app/command_options.h"
@@ -16,7 +20,6 @@
 #include "app/hr_file.h"
 #include "app/text_routines.h"
 #include "platform/dataset/database_error.h"
-#include "platform/text/charset.h"
 
 namespace questlist {
 namespace {
@@ -31,8 +34,6 @@ QFont PixelFont(const char* family, int pixels) {
   font.setPixelSize(pixels);
   return font;
 }
-
-QString FromCp932(std::string_view text) { return QString::fromStdString(kura::platform::Cp932ToUtf8(text)); }
 
 // Sets a right-aligned label's text, sizing the label to it with its right edge kept, as a
 // label that sizes itself does: the designed width only places the edge.
@@ -78,13 +79,15 @@ void TFVKE_Quest::BuildControls() {
   bRun_->setGeometry(8, 3, 137, 25);
   connect(bRun_, &QPushButton::clicked, this, [this] { BRunClick(); });
 
-  label1_ = new QLabel(QStringLiteral("自分のHR"), this);
-  label1_->setGeometry(163, 9, 56, 13);
+  auto* const label1 = new QLabel(QStringLiteral("自分のHR"), this);
+  label1->setGeometry(163, 9, 56, 13);
 
   eHR_ = new QLineEdit(this);
   eHR_->setGeometry(224, 5, 29, 21);
-  eHR_->setMaxLength(3);
-  // Full-width digits typed through an input method would bypass the key filter.
+  // At most three characters typed or pasted, while text set by the program (from the HR
+  // file) is kept whole. Full-width digits typed through an input method would bypass the
+  // key filter.
+  eHR_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), eHR_));
   eHR_->setAttribute(Qt::WA_InputMethodEnabled, false);
 
   lCnt_ = new QLabel(this);
@@ -105,6 +108,10 @@ void TFVKE_Quest::BuildControls() {
   dbg_->OnDrawColumnCell = [this](const QRect& rect, std::int32_t dataCol, const kura::TColumn& column,
                                   kura::TGridDrawState state) { DBGDrawColumnCell(rect, dataCol, column, state); };
   dbg_->OnTitleClick = [this](const kura::TColumn& column) { DBGTitleClick(column); };
+  // A failed read arrives inside painting or scrolling: shown once that is over.
+  dbg_->GridModel().OnError = [this](const std::exception& error) {
+    QTimer::singleShot(0, this, [this, message = ErrorText(error)] { ShowError(std::runtime_error(message)); });
+  };
 
   memo_ = new QPlainTextEdit(this);
   memo_->setGeometry(276, 8, 133, 173);
@@ -127,7 +134,7 @@ void TFVKE_Quest::FormShow() {
   try {
     ownHR_ = HRValue(ReadHRFile(std::string(kHRFileName), true));
   } catch (const std::exception& error) {
-    ShowError(QString::fromStdString(ErrorText(error)));
+    ShowError(error);
     ownHR_ = 0;
   }
   eHR_->setText(ownHR_ != 0 ? QString::number(ownHR_) : QString());
@@ -136,7 +143,8 @@ void TFVKE_Quest::FormShow() {
 void TFVKE_Quest::BRunClick() {
   bRun_->setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  running_ = true;
+  // A run that fails leaves the grid empty: no count of an earlier run stays beside it.
+  SetRightAlignedText(*lCnt_, QString());
   try {
     list_.Run(site_, [this](const std::string& address) { return FetchQuestPage(address); });
     SetRightAlignedText(*lCnt_, QString::fromStdString(list_.CountText()));
@@ -145,9 +153,8 @@ void TFVKE_Quest::BRunClick() {
   } catch (const kura::platform::EAbort&) {
     // The window closed during the run; the close already emptied the table.
   } catch (const std::exception& error) {
-    ShowError(QString::fromStdString(ErrorText(error)));
+    ShowError(error);
   }
-  running_ = false;
   QApplication::restoreOverrideCursor();
   bRun_->setEnabled(true);
 }
@@ -156,7 +163,7 @@ std::string TFVKE_Quest::FetchQuestPage(const std::string& address) {
   return kura::platform::LoadPage(webB_, address);
 }
 
-void TFVKE_Quest::WebBDocumentComplete() { memo_->setPlainText(FromCp932(webB_.DocumentText())); }
+void TFVKE_Quest::WebBDocumentComplete() { memo_->setPlainText(kura::Cp932ToQString(webB_.DocumentText())); }
 
 void TFVKE_Quest::DBGTitleClick(const kura::TColumn& column) {
   try {
@@ -164,7 +171,7 @@ void TFVKE_Quest::DBGTitleClick(const kura::TColumn& column) {
       QMessageBox(QMessageBox::Critical, QStringLiteral("エラー"), QStringLiteral("未対応"), QMessageBox::Ok, this).exec();
     }
   } catch (const std::exception& error) {
-    ShowError(QString::fromStdString(ErrorText(error)));
+    ShowError(error);
   }
 }
 
@@ -191,7 +198,12 @@ bool TFVKE_Quest::eventFilter(QObject* watched, QEvent* event) {
     FormKeyDown(keyEvent->key());
     return true;
   }
-  if (watched != eHR_ || keyEvent->text().isEmpty() || keyEvent->text().front() == QChar(0x7F)) return false;
+  // Tab and Backtab move the focus before any character reaches the box; Delete is no
+  // character at all.
+  if (watched != eHR_ || keyEvent->text().isEmpty() || keyEvent->key() == Qt::Key_Tab ||
+      keyEvent->key() == Qt::Key_Backtab || keyEvent->key() == Qt::Key_Delete) {
+    return false;
+  }
   // A character typed into EHR: ASCII goes through the digit filter, anything else is
   // refused as the filter refuses every non-digit.
   const QChar typed = keyEvent->text().front();
@@ -201,7 +213,6 @@ bool TFVKE_Quest::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFVKE_Quest::closeEvent(QCloseEvent* event) {
-  if (running_) webB_.Stop();
   if (FormClose()) {
     event->accept();
   } else {
@@ -210,23 +221,28 @@ void TFVKE_Quest::closeEvent(QCloseEvent* event) {
 }
 
 bool TFVKE_Quest::FormClose() {
+  // The HR file first: when it cannot be written the window stays open and a run goes on.
+  try {
+    WriteHRFile(std::string(kHRFileName), eHR_->text().toStdString());
+  } catch (const std::exception& error) {
+    ShowError(error);
+    return false;
+  }
+  // A run waiting for a page ends (silently) once this handler returns.
+  webB_.Stop();
   try {
     list_.Finish();
   } catch (const std::exception& error) {
     // The quests are run data: the window still closes when they cannot be removed.
-    ShowError(QString::fromStdString(ErrorText(error)));
-  }
-  try {
-    WriteHRFile(std::string(kHRFileName), eHR_->text().toStdString());
-  } catch (const std::exception& error) {
-    ShowError(QString::fromStdString(ErrorText(error)));
-    return false;
+    ShowError(error);
   }
   return true;
 }
 
-void TFVKE_Quest::ShowError(const QString& text) {
-  QMessageBox(QMessageBox::Critical, QStringLiteral("questlist"), text, QMessageBox::Ok, this).exec();
+void TFVKE_Quest::ShowError(const std::exception& error) {
+  QMessageBox(QMessageBox::Critical, QStringLiteral("questlist"), QString::fromStdString(ErrorText(error)),
+              QMessageBox::Ok, this)
+      .exec();
 }
 
 }  // namespace questlist

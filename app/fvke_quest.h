@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -53,8 +52,9 @@ class TFVKE_Quest : public QWidget {
   void EHRKeyPress(char& key);
   // Escape closes the window.
   void FormKeyDown(int key);
-  // Empties the table and writes EHR's text to the HR file. Returns false when the window
-  // must stay open (the HR file could not be written; the error was shown).
+  // Writes EHR's text to the HR file, then stops a running page wait and empties the
+  // table. Returns false, doing nothing else, when the HR file could not be written (the
+  // error was shown): the window stays open.
   bool FormClose();
 
  protected:
@@ -64,15 +64,13 @@ class TFVKE_Quest : public QWidget {
 
  private:
   void BuildControls();
-  void ShowError(const QString& text);
+  void ShowError(const std::exception& error);
 
   std::string site_;
   TQuestList list_;
   kura::platform::TPageBrowser webB_;
   std::int32_t ownHR_ = 0;
-  bool running_ = false;
   QPushButton* bRun_ = nullptr;
-  QLabel* label1_ = nullptr;
   QLineEdit* eHR_ = nullptr;
   QLabel* lCnt_ = nullptr;
   QLabel* lVer_ = nullptr;

@@ -17,9 +17,11 @@
 
 #include "app/cell_colour.h"
 #include "app/hr_file.h"
+#include "app/quest_list.h"
 #include "app/quest_test_support.h"
 #include "app/sample_site_server.h"
-#include "platform/browser/browser_test_support.h"
+#include "platform/browser/qt_test_application.h"
+#include "components/grid_columns.h"
 #include "components/kura_table.h"
 #include "platform/text/charset.h"
 
@@ -93,11 +95,15 @@ TEST_F(QuestWindowTest, ARunShowsTheStoredRowsSortedAndTitleClicksReSort) {
   EXPECT_TRUE(window.BRun().isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(window.OwnHR(), 40);
+  // The hidden Memo holds the last page's text.
+  EXPECT_EQ(window.Memo().toPlainText(), kura::Cp932ToQString(testing::ReadSamplePages(site_.Address())
+                                                                  .pages.at(site_.Address() + std::string(kQuestPagePaths.back()))));
 
   // The grid shows the rows in the order of the run's statement, in the nine columns.
   QAbstractItemModel& model = *window.DBG().model();
   const testing::TSamplePages sample = testing::ReadSamplePages(site_.Address());
   ASSERT_EQ(RowCount(model), sample.stored.size());
+  EXPECT_FALSE(window.Memo().isVisible());
   ASSERT_EQ(model.columnCount(), 9);
   EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString().toStdString(), "クエスト名");
   const QuestRow* top = &sample.stored.front();
@@ -166,8 +172,21 @@ TEST_F(QuestWindowTest, TheHRBoxTakesUpToThreeDigitsAndClosingKeepsThem) {
     QTest::keyClicks(&window.EHR(), "67");
     EXPECT_EQ(window.EHR().text().toStdString(), "456");
     EXPECT_EQ(window.OwnHR(), 0);  // typing changes the colours only after the next run
+    QApplication::setActiveWindow(&window);
+    window.EHR().setFocus();
+    QTest::keyClick(&window.EHR(), Qt::Key_Tab);  // Tab leaves the box for the grid
+    EXPECT_TRUE(window.DBG().hasFocus());
     window.close();
     EXPECT_EQ(FileBytes(std::string(kHRFileName)), "456\r\n");
+  }
+  {
+    WriteHRFile(std::string(kHRFileName), "1234");  // longer than can be typed: kept whole
+    TFVKE_Quest window(site_.Address());
+    window.show();
+    EXPECT_EQ(window.EHR().text().toStdString(), "1234");
+    EXPECT_EQ(window.OwnHR(), 1234);
+    window.close();
+    EXPECT_EQ(FileBytes(std::string(kHRFileName)), "1234\r\n");
   }
   WriteHRFile(std::string(kHRFileName), "HR9");
   TFVKE_Quest window(site_.Address());
@@ -194,6 +213,27 @@ TEST_F(QuestWindowTest, APageThatNeverAnswersEndsTheRunAfterTheTimeLimit) {
   window.BRun().click();  // the user can run again
   EXPECT_EQ(answerer.Texts().size(), 2u);
   EXPECT_TRUE(window.BRun().isEnabled());
+}
+
+TEST_F(QuestWindowTest, AnHRFileThatCannotBeWrittenKeepsTheWindowAndItsRows) {
+  TFVKE_Quest window(site_.Address());
+  window.show();
+  window.BRun().click();
+  ASSERT_EQ(StoredRecords(), 363);
+  std::filesystem::remove(std::string(kHRFileName));
+  std::filesystem::create_directory(std::string(kHRFileName));  // in the file's way
+  {
+    TMessageBoxAnswerer answerer;
+    window.close();
+    ASSERT_EQ(answerer.Texts().size(), 1u);
+    EXPECT_NE(answerer.Texts()[0].find(std::string(kHRFileName)), std::string::npos) << answerer.Texts()[0];
+  }
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(StoredRecords(), 363);
+  std::filesystem::remove(std::string(kHRFileName));
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(StoredRecords(), 0);
 }
 
 TEST_F(QuestWindowTest, ClosingDuringARunStopsItAndEmptiesTheTable) {

@@ -1,5 +1,6 @@
 #include "app/grid_listing.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -13,12 +14,16 @@ namespace {
 // `cp932` padded with blanks to `width` terminal columns, aligned as the grid aligns it. A
 // cp932 byte takes one terminal column: double-byte characters are full width, single
 // bytes half width.
+// Control characters from the site (escape sequences, carriage returns) are written "?", so
+// that they neither move the terminal's cursor nor break the columns.
 std::string Padded(std::string_view cp932, std::size_t width, kura::platform::TAlignment alignment) {
   const std::size_t blanks = cp932.size() < width ? width - cp932.size() : 0;
   std::size_t before = 0;
   if (alignment == kura::platform::TAlignment::taRightJustify) before = blanks;
   if (alignment == kura::platform::TAlignment::taCenter) before = blanks / 2;
-  return std::string(before, ' ') + kura::platform::Cp932ToUtf8(cp932) + std::string(blanks - before, ' ');
+  std::string text = kura::platform::Cp932ToUtf8(cp932);
+  std::replace_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, '?');
+  return std::string(before, ' ') + text + std::string(blanks - before, ' ');
 }
 
 std::string_view AnsiColour(std::optional<TTextColour> colour) {

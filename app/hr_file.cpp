@@ -4,14 +4,11 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "app/c_file.h"
 
 namespace questlist {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 [[noreturn]] void Fail(const std::filesystem::path& path, std::string_view action) {
   throw EHRFileError("cannot " + std::string(action) + " " + path.string() + ": " + std::strerror(errno));
@@ -20,10 +17,10 @@ struct FileCloser {
 }  // namespace
 
 std::string ReadHRFile(const std::filesystem::path& path, bool createMissing) {
-  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  const TCFile file(std::fopen(path.c_str(), "rb"));
   if (!file) {
     if (errno != ENOENT) Fail(path, "read");
-    if (createMissing && !std::unique_ptr<std::FILE, FileCloser>(std::fopen(path.c_str(), "wb"))) Fail(path, "create");
+    if (createMissing && !TCFile(std::fopen(path.c_str(), "wb"))) Fail(path, "create");
     return {};
   }
   std::string line;
@@ -34,7 +31,7 @@ std::string ReadHRFile(const std::filesystem::path& path, bool createMissing) {
 }
 
 void WriteHRFile(const std::filesystem::path& path, std::string_view text) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  TCFile file(std::fopen(path.c_str(), "wb"));
   if (!file) Fail(path, "create");
   const std::string content = std::string(text) + "\r\n";
   if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size()) Fail(path, "write");

@@ -3,7 +3,6 @@
 
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +15,6 @@
 #include "app/extract_command.h"
 #include "app/fvke_quest.h"
 #include "app/run_command.h"
-#include "app/sample_site_folder.h"
 #include "app/sample_site_server.h"
 
 namespace {
@@ -53,12 +51,9 @@ constexpr std::string_view kUsage =
 int RunWindow(int argc, char* argv[], const std::string& site) {
   QApplication application(argc, argv);
   std::unique_ptr<questlist::TSampleSiteServer> sampleSite;
-  std::string address = site;
+  std::string address;
   try {
-    if (address.empty()) {
-      sampleSite = std::make_unique<questlist::TSampleSiteServer>(questlist::SampleSiteFolder());
-      address = sampleSite->Address();
-    }
+    address = questlist::SiteOrSample(site, sampleSite);
   } catch (const std::exception& error) {
     std::cerr << "questlist: " << questlist::ErrorText(error) << '\n';
     return 1;
@@ -86,9 +81,14 @@ int main(int argc, char* argv[]) {
   }
   if (arguments.empty()) return RunWindow(argc, argv, {});
   if (arguments.size() == 2 && arguments.front() == "--site") {
-    if (const std::optional<std::string> site = questlist::ParseSiteAddress(arguments.back())) {
-      return RunWindow(argc, argv, *site);
+    std::string site;
+    try {
+      site = questlist::SiteOption(arguments.back());
+    } catch (const questlist::EUsageError& error) {
+      std::cerr << "questlist: " << error.what() << "\nTry 'questlist --help'.\n";
+      return 2;
     }
+    return RunWindow(argc, argv, site);
   }
   std::cerr << "questlist: unknown command " << arguments.front() << '\n' << kUsage;
   return 2;

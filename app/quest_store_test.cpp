@@ -237,5 +237,24 @@ TEST_F(QuestStoreTest, TheTsvListingHoldsTheSortedRowsWithTheirColours) {
   EXPECT_EQ(std::count(plain.begin(), plain.end(), '\n'), 364);
 }
 
+TEST_F(QuestStoreTest, ControlCharactersOfThePagesNeverReachTheTerminal) {
+  ConfigureQuestTable(quest_);
+  quest_.Open();
+  QuestRow row;
+  row.QName = "A\x1b[2J\rB";
+  row.Irai = "C\x7f\x07" "D";
+  StoreQuestRows(quest_, std::span(&row, 1));
+  kura::TKuraQuery data;
+  ConfigureQuestQuery(data);
+  data.Open();
+  const ColourReference reference{0, std::chrono::year_month_day{}};
+  for (const TListingStyle style : {TListingStyle::plain, TListingStyle::terminal}) {
+    const std::string listing = GridListing(data, reference, style);
+    EXPECT_NE(listing.find("A?[2J?B"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("C??D"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find_first_of("\x1b\r\x7f\x07"), std::string::npos) << listing;
+  }
+}
+
 }  // namespace
 }  // namespace questlist

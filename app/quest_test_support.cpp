@@ -1,7 +1,5 @@
 #include "app/quest_test_support.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -40,16 +38,10 @@ QuestRow AsStored(QuestRow row) {
 
 TQuestWorkingDirectory::TQuestWorkingDirectory() {
   CreateQuestTable(directory_.Path(), SampleSiteRoot() + "/../quest.fields");
-  char cwd[4096];
-  if (::getcwd(cwd, sizeof cwd) == nullptr || ::chdir(directory_.Path().c_str()) != 0) {
-    throw std::runtime_error("cannot change into " + directory_.Path());
-  }
-  previousDirectory_ = cwd;
+  working_.emplace(directory_.Path());
 }
 
-TQuestWorkingDirectory::~TQuestWorkingDirectory() {
-  if (::chdir(previousDirectory_.c_str()) != 0) std::terminate();
-}
+TQuestWorkingDirectory::~TQuestWorkingDirectory() = default;
 
 std::string SampleSiteRoot() { return KURA_SOURCE_DIR "/samples/site"; }
 

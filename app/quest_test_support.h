@@ -1,10 +1,12 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/quest_extraction.h"
+#include "app/working_directory.h"
 #include "engine/storage/files/storage_test_support.h"
 
 // Fixtures of the questlist tests: the table Quest in a temporary working directory and
@@ -24,7 +26,7 @@ class TQuestWorkingDirectory {
 
  private:
   kura::storage_test::TTempDirectory directory_;
-  std::string previousDirectory_;
+  std::optional<TWorkingDirectory> working_;
 };
 
 // `row` as the table keeps it: each string cut to its field size on a character boundary,

@@ -11,7 +11,6 @@
 #include "app/hr_file.h"
 #include "app/quest_list.h"
 #include "app/quest_query.h"
-#include "app/sample_site_folder.h"
 #include "app/sample_site_server.h"
 #include "platform/browser/page_browser.h"
 #include "platform/text/name_compare.h"
@@ -49,15 +48,11 @@ RunOptions ParseArguments(std::span<const std::string_view> arguments) {
     if (i + 1 == arguments.size()) throw EUsageError(std::string(argument) + " needs a value");
     const std::string_view value = arguments[++i];
     if (argument == "--site") {
-      const std::optional<std::string> site = ParseSiteAddress(value);
-      if (!site) throw EUsageError("--site needs an address http://HOST[:PORT], not " + std::string(value));
-      options.site = *site;
+      options.site = SiteOption(value);
     } else if (argument == "--hr") {
-      options.ownHR = ParseNonNegative(value);
-      if (!options.ownHR) throw EUsageError("--hr needs a whole number, not " + std::string(value));
+      options.ownHR = HROption(value);
     } else if (argument == "--today") {
-      options.today = ParseIsoDate(value);
-      if (!options.today) throw EUsageError("--today needs a date YYYY-MM-DD, not " + std::string(value));
+      options.today = TodayOption(value);
     } else {
       const std::optional<std::int32_t> column = ColumnOfField(value);
       if (!column) throw EUsageError("--sort needs the field of a grid column, not " + std::string(value));
@@ -70,24 +65,30 @@ RunOptions ParseArguments(std::span<const std::string_view> arguments) {
 // The run and its output; throws what the run throws.
 std::string RunAndList(const RunOptions& options, std::ostream& err, bool terminal) {
   std::unique_ptr<TSampleSiteServer> sampleSite;
-  std::string site = options.site;
-  if (site.empty()) {
-    sampleSite = std::make_unique<TSampleSiteServer>(SampleSiteFolder());
-    site = sampleSite->Address();
-  }
+  const std::string site = SiteOrSample(options.site, sampleSite);
   const ColourReference reference{options.ownHR ? *options.ownHR : HRValue(ReadHRFile(std::string(kHRFileName), false)),
                                   options.today ? *options.today : LocalToday()};
 
   TQuestList list;
   kura::platform::TPageBrowser browser;
-  list.Run(site, [&](const std::string& address) { return kura::platform::LoadPage(browser, address); });
-  for (const std::int32_t column : options.sortColumns) {
-    if (!list.TitleClick(column)) {
-      err << "questlist run: --sort " << kQuestColumns[static_cast<std::size_t>(column)].field << ": 未対応\n";
+  std::string listing;
+  try {
+    list.Run(site, [&](const std::string& address) { return kura::platform::LoadPage(browser, address); });
+    for (const std::int32_t column : options.sortColumns) {
+      if (!list.TitleClick(column)) {
+        err << "questlist run: --sort " << kQuestColumns[static_cast<std::size_t>(column)].field << ": 未対応\n";
+      }
     }
+    const TListingStyle style = options.tsv ? TListingStyle::tsv : terminal ? TListingStyle::terminal : TListingStyle::plain;
+    listing = GridListing(list.QData(), reference, style) + list.CountText() + '\n';
+  } catch (...) {
+    // The rows of the pages before the failure go too; the run's own error is the one told.
+    try {
+      list.Finish();
+    } catch (const std::exception&) {
+    }
+    throw;
   }
-  const TListingStyle style = options.tsv ? TListingStyle::tsv : terminal ? TListingStyle::terminal : TListingStyle::plain;
-  std::string listing = GridListing(list.QData(), reference, style) + list.CountText() + '\n';
   list.Finish();
   return listing;
 }

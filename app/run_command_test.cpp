@@ -1,6 +1,7 @@
 #include "app/run_command.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,9 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "app/hr_file.h"
+#include "app/quest_list.h"
 #include "app/quest_test_support.h"
 #include "app/sample_site_server.h"
-#include "platform/browser/browser_test_support.h"
+#include "platform/browser/qt_test_application.h"
 #include "components/kura_engine.h"
 #include "components/kura_table.h"
 #include "platform/text/charset.h"
@@ -100,6 +102,24 @@ TEST_F(RunCommandTest, TheColoursCompareWithTheHRFileUnlessAnHRIsGiven) {
   ASSERT_EQ(fromFile.status, 0) << fromFile.err;
   EXPECT_EQ(fromFile.out, given.out);
   EXPECT_NE(fromFile.out, other.out);
+}
+
+TEST_F(RunCommandTest, AMissingPageEndsTheRunAndLeavesNoRowsBehind) {
+  kura::storage_test::TTempDirectory root;  // a site with only the first page
+  const std::string first(kQuestPagePaths[0]);
+  std::filesystem::create_directories(root.Path() + first.substr(0, first.rfind('/')));
+  std::filesystem::copy_file(testing::SampleSiteRoot() + first, root.Path() + first);
+  const TSampleSiteServer partial(root.Path());
+  const TCommandResult result = RunCommand({"--site", partial.Address()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "questlist run: " + partial.Address() + std::string(kQuestPagePaths[1]) + ": HTTP 404 Not Found\n");
+
+  const kura::TKuraEngineRef engine;
+  kura::TKuraTable quest;
+  quest.SetTableName("Quest");
+  quest.Open();
+  EXPECT_EQ(quest.RecordCount(), 0);
 }
 
 TEST_F(RunCommandTest, ASiteThatCannotBeReachedEndsTheRunWithThePageAndTheReason) {

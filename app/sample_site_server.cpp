@@ -8,10 +8,13 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+
+#include "app/sample_site_folder.h"
 
 namespace questlist {
 namespace fs = std::filesystem;
@@ -118,6 +121,12 @@ void TSampleSiteServer::Answer(const QHttpServerRequest& request,
   responder.writeHeader("Content-Type", ContentType(*file));
   responder.writeHeader("Content-Length", QByteArray::number(bytes->size()));
   responder.writeBody(QByteArray());
+}
+
+std::string SiteOrSample(const std::string& site, std::unique_ptr<TSampleSiteServer>& server) {
+  if (!site.empty()) return site;
+  server = std::make_unique<TSampleSiteServer>(SampleSiteFolder());
+  return server->Address();
 }
 
 }  // namespace questlist

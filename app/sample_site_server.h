@@ -35,4 +35,8 @@ class TSampleSiteServer {
   std::string address_;
 };
 
+// The site to fetch from: `site`, or, when it is empty, the sample site installed with the
+// program (SampleSiteFolder) served by `server`, which this starts.
+std::string SiteOrSample(const std::string& site, std::unique_ptr<TSampleSiteServer>& server);
+
 }  // namespace questlist

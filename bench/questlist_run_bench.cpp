@@ -1,9 +1,7 @@
 // The quest window's run without the window: the eleven sample pages fetched over loopback
 // from the sample site server, normalised, extracted and stored in the table Quest, and
 // the sorted query opened. Run by hand or by ./bench.sh questlist.
-#include <unistd.h>
-
-#include <stdexcept>
+#include <optional>
 #include <string>
 
 #include <QCoreApplication>
@@ -13,31 +11,24 @@
 #include "app/quest_list.h"
 #include "app/quest_table_definition.h"
 #include "app/sample_site_server.h"
+#include "app/working_directory.h"
 #include "bench/scratch_directory.h"
 #include "platform/browser/page_browser.h"
 
 namespace {
 
-// The process works in a scratch directory holding an empty table Quest while it lives.
+// A scratch directory holding an empty table Quest, the process's working directory while
+// it lives.
 class TQuestScratch {
  public:
   TQuestScratch() : directory_("questlist-bench") {
     questlist::CreateQuestTable(directory_.Path(), KURA_SOURCE_DIR "/samples/quest.fields");
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd) == nullptr || ::chdir(directory_.Path().c_str()) != 0) {
-      throw std::runtime_error("cannot work in " + directory_.Path());
-    }
-    previous_ = cwd;
+    working_.emplace(directory_.Path());
   }
-  ~TQuestScratch() {
-    if (::chdir(previous_.c_str()) != 0) std::terminate();
-  }
-  TQuestScratch(const TQuestScratch&) = delete;
-  TQuestScratch& operator=(const TQuestScratch&) = delete;
 
  private:
   kura::bench::TScratchDirectory directory_;
-  std::string previous_;
+  std::optional<questlist::TWorkingDirectory> working_;
 };
 
 QCoreApplication& Application() {

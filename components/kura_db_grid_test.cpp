@@ -19,6 +19,7 @@
 
 #include "components/components_test_support.h"
 #include "components/kura_query.h"
+#include "platform/browser/qt_test_application.h"
 #include "platform/dataset/data_source.h"
 #include "platform/dataset/typed_fields.h"
 #include "platform/text/charset.h"
@@ -28,23 +29,8 @@ namespace {
 
 using platform::TAlignment;
 
-// One QApplication for the whole run, on the offscreen platform unless another is asked
-// for; it is gone before the program ends.
-class TQtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    application_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { application_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[24] = "components_db_grid_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> application_;
-};
-::testing::Environment* const qtEnvironment [[maybe_unused]] = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+[[maybe_unused]] ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new browser_test::TApplicationEnvironment<QApplication>);
 
 constexpr int kPeople = 600;
 
