@@ -22,7 +22,6 @@
 #include "app/sample_site_server.h"
 #include "platform/browser/qt_test_application.h"
 #include "components/grid_columns.h"
-#include "components/kura_table.h"
 #include "platform/text/charset.h"
 
 namespace questlist {
@@ -69,12 +68,6 @@ class QuestWindowTest : public ::testing::Test {
     QHeaderView& header = *window.DBG().horizontalHeader();
     QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
                       QPoint(header.sectionViewportPosition(column) + 4, header.height() / 2));
-  }
-  std::int32_t StoredRecords() {
-    kura::TKuraTable quest;
-    quest.SetTableName("Quest");
-    quest.Open();
-    return quest.RecordCount();
   }
 
   testing::TQuestWorkingDirectory directory_;
@@ -155,7 +148,7 @@ TEST_F(QuestWindowTest, ARunShowsTheStoredRowsSortedAndTitleClicksReSort) {
   // Escape anywhere closes the window, which empties the table and keeps the HR.
   QTest::keyClick(&window.DBG(), Qt::Key_Escape);
   EXPECT_FALSE(window.isVisible());
-  EXPECT_EQ(StoredRecords(), 0);
+  EXPECT_EQ(testing::StoredQuestRecords(), 0);
   EXPECT_EQ(FileBytes(std::string(kHRFileName)), "40\r\n");
 }
 
@@ -219,7 +212,7 @@ TEST_F(QuestWindowTest, AnHRFileThatCannotBeWrittenKeepsTheWindowAndItsRows) {
   TFVKE_Quest window(site_.Address());
   window.show();
   window.BRun().click();
-  ASSERT_EQ(StoredRecords(), 363);
+  ASSERT_EQ(testing::StoredQuestRecords(), 363);
   std::filesystem::remove(std::string(kHRFileName));
   std::filesystem::create_directory(std::string(kHRFileName));  // in the file's way
   {
@@ -229,11 +222,11 @@ TEST_F(QuestWindowTest, AnHRFileThatCannotBeWrittenKeepsTheWindowAndItsRows) {
     EXPECT_NE(answerer.Texts()[0].find(std::string(kHRFileName)), std::string::npos) << answerer.Texts()[0];
   }
   EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(StoredRecords(), 363);
+  EXPECT_EQ(testing::StoredQuestRecords(), 363);
   std::filesystem::remove(std::string(kHRFileName));
   window.close();
   EXPECT_FALSE(window.isVisible());
-  EXPECT_EQ(StoredRecords(), 0);
+  EXPECT_EQ(testing::StoredQuestRecords(), 0);
 }
 
 TEST_F(QuestWindowTest, ClosingDuringARunStopsItAndEmptiesTheTable) {
@@ -247,7 +240,7 @@ TEST_F(QuestWindowTest, ClosingDuringARunStopsItAndEmptiesTheTable) {
   EXPECT_TRUE(answerer.Texts().empty());
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(window.BRun().isEnabled());
-  EXPECT_EQ(StoredRecords(), 0);
+  EXPECT_EQ(testing::StoredQuestRecords(), 0);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "app/quest_list.h"
 #include "app/quest_table_definition.h"
 #include "app/quest_table.h"
+#include "components/kura_engine.h"
+#include "components/kura_table.h"
 #include "engine/common/cp932_cut.h"
 #include "platform/browser/page_normaliser.h"
 
@@ -42,6 +44,14 @@ TQuestWorkingDirectory::TQuestWorkingDirectory() {
 }
 
 TQuestWorkingDirectory::~TQuestWorkingDirectory() = default;
+
+std::int32_t StoredQuestRecords() {
+  const kura::TKuraEngineRef engine;
+  kura::TKuraTable quest;
+  quest.SetTableName("Quest");
+  quest.Open();
+  return quest.RecordCount();
+}
 
 std::string SampleSiteRoot() { return KURA_SOURCE_DIR "/samples/site"; }
 

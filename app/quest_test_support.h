@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ class TQuestWorkingDirectory {
 // `row` as the table keeps it: each string cut to its field size on a character boundary,
 // without trailing blanks.
 QuestRow AsStored(QuestRow row);
+
+// The number of records in the table Quest of the working directory.
+std::int32_t StoredQuestRecords();
 
 // The sample site's folder (samples/site of the source tree).
 std::string SampleSiteRoot();

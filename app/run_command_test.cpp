@@ -14,8 +14,6 @@
 #include "app/quest_test_support.h"
 #include "app/sample_site_server.h"
 #include "platform/browser/qt_test_application.h"
-#include "components/kura_engine.h"
-#include "components/kura_table.h"
 #include "platform/text/charset.h"
 
 namespace questlist {
@@ -86,12 +84,7 @@ TEST_F(RunCommandTest, ListsTheRunSortedByTitleClicksAndEmptiesTheTableAfterward
   for (const std::string& name : Column(lines, 2)) names.push_back(kura::platform::Utf8ToCp932(name));
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_FALSE(std::is_sorted(names.rbegin(), names.rend()));
-
-  const kura::TKuraEngineRef engine;
-  kura::TKuraTable quest;
-  quest.SetTableName("Quest");
-  quest.Open();
-  EXPECT_EQ(quest.RecordCount(), 0);
+  EXPECT_EQ(testing::StoredQuestRecords(), 0);
 }
 
 TEST_F(RunCommandTest, TheColoursCompareWithTheHRFileUnlessAnHRIsGiven) {
@@ -114,12 +107,7 @@ TEST_F(RunCommandTest, AMissingPageEndsTheRunAndLeavesNoRowsBehind) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "questlist run: " + partial.Address() + std::string(kQuestPagePaths[1]) + ": HTTP 404 Not Found\n");
-
-  const kura::TKuraEngineRef engine;
-  kura::TKuraTable quest;
-  quest.SetTableName("Quest");
-  quest.Open();
-  EXPECT_EQ(quest.RecordCount(), 0);
+  EXPECT_EQ(testing::StoredQuestRecords(), 0);
 }
 
 TEST_F(RunCommandTest, ASiteThatCannotBeReachedEndsTheRunWithThePageAndTheReason) {
