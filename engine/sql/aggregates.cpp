@@ -25,9 +25,9 @@ bool SumsAsInteger(const TExpToken& call) {
   }
 }
 
-bool IsCharacter(const TExpToken& node) { return node.dataType == kTypeString || node.dataType == kTypeBlob; }
-
 }  // namespace
+
+bool IsCharacter(const TExpToken& node) { return node.dataType == kTypeString || node.dataType == kTypeBlob; }
 
 int CompareValues(const TExpToken& a, const TExpToken& b, std::uint32_t localeId) {
   if (IsCharacter(a)) return CompareTexts(localeId, TextOf(a), TextOf(b), false);

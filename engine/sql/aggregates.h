@@ -37,6 +37,9 @@ struct TAccumulator {
   std::unique_ptr<TExpToken> extreme{};
 };
 
+// A text value (String or BLOB): CompareValues compares it as text.
+bool IsCharacter(const TExpToken& node);
+
 // Orders two non-NULL values of comparable types: -1, 0 or 1. Texts compare under the
 // collation of `localeId`, integers and temporal values exactly, other numbers as doubles.
 int CompareValues(const TExpToken& a, const TExpToken& b, std::uint32_t localeId);

@@ -85,6 +85,11 @@ TEST_F(SelectTest, ResultsMatchHandCheckedRows) {
       {"SELECT X FROM u WHERE X IN (SELECT X FROM v WHERE X > 2)", {"3", "3"}},
       {"SELECT X FROM v WHERE X NOT IN (SELECT X FROM u)", {"4"}},
       {"SELECT Name FROM t WHERE Grp IN (SELECT X FROM u WHERE X < 2) ORDER BY Name", {"b", "b", "c"}},
+      // Texts compared case-sensitively, numbers across types.
+      {"SELECT Name FROM t WHERE Name IN (SELECT Name FROM t WHERE Grp = 2)", {"A", "a", "e"}},
+      {"SELECT Name FROM t WHERE Name NOT IN (SELECT Name FROM t WHERE Grp <> 1)", {"b", "c", "b"}},
+      {"SELECT Name FROM t WHERE Name IN (SELECT Name FROM t WHERE Name = 'B')", {}},
+      {"SELECT X FROM u WHERE X IN (SELECT Score FROM t)", {"2", "2", "3", "3"}},
   };
   for (const TResultCase& test : cases) {
     EXPECT_THAT(Lines(Query(test.statement)), ElementsAreArray(test.lines)) << test.statement;

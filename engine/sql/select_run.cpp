@@ -43,8 +43,10 @@ bool TSelectQuery::Contains(const TExpToken& value) {
     TDataCursor& cursor = *result_.Cursor();
     const TResultColumn& first = result_.Columns().front();
     std::vector<std::uint8_t> record(cursor.RecordSize());
+    // Resolved by name, which gives the value its type: without one, values of other
+    // types than the tested one would compare as unknown bytes.
     TExpToken column;
-    column.sourceField = first.cursorField;
+    column.columnName = cursor.Fields().Field(first.cursorField).name;
     ResolveRecordColumn(cursor.Fields(), column);
     cursor.First();
     for (std::uint16_t code = cursor.GetCurrentRecord(record); code == 0; code = cursor.Next(record)) {
@@ -57,9 +59,21 @@ bool TSelectQuery::Contains(const TExpToken& value) {
       kept->CopyValueFrom(column);
       subQueryValues_->push_back(std::move(kept));
     }
+    // Sorted once, so that each test is a binary search.
+    std::ranges::sort(*subQueryValues_, [&](const auto& a, const auto& b) {
+      return CompareValues(*a, *b, evaluator_->Locale()) < 0;
+    });
   }
   const std::uint32_t locale = evaluator_->Locale();
-  return std::ranges::any_of(*subQueryValues_, [&](const auto& kept) { return CompareValues(value, *kept, locale) == 0; });
+  std::vector<std::unique_ptr<TExpToken>>& kept = *subQueryValues_;
+  if (kept.empty() || IsCharacter(value) != IsCharacter(*kept.front())) {
+    // Values of another kind compare by the tested value's kind, which the order does not follow.
+    return std::ranges::any_of(kept, [&](const auto& k) { return CompareValues(value, *k, locale) == 0; });
+  }
+  const auto found = std::lower_bound(kept.begin(), kept.end(), value, [&](const auto& k, const TExpToken& probe) {
+    return CompareValues(*k, probe, locale) < 0;
+  });
+  return found != kept.end() && CompareValues(value, **found, locale) == 0;
 }
 
 void TSelectQuery::ResetSource() {

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <stdexcept>
 
 #include "platform/browser/page_normaliser.h"
@@ -77,6 +79,12 @@ void TPageBrowser::Navigate(const std::string& url) {
   state_ = TState::loading;
   reply_.reset(manager_->get(QNetworkRequest(target)));
   QObject::connect(reply_.get(), &QNetworkReply::finished, reply_.get(), [this] { Finished(); });
+  QObject::connect(reply_.get(), &QNetworkReply::downloadProgress, reply_.get(),
+                   [this, limit = maxPageBytes_](qint64 received, qint64 total) {
+                     if (static_cast<std::uint64_t>(std::max(received, total)) > limit) {
+                       Fail("page larger than " + std::to_string(limit) + " bytes");
+                     }
+                   });
   timer_->start(timeout_);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/browser/page_normaliser.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -28,6 +31,11 @@ class TPageBrowser {
   std::chrono::milliseconds Timeout() const noexcept;
   // Applies from the next Navigate on. Requires a positive limit.
   void SetTimeout(std::chrono::milliseconds timeout);
+  // The largest page body taken (initially kMaxPageBytes, what NormalisePage reads): a
+  // larger one fails the navigation as soon as it is announced or received, so that an
+  // endless answer cannot fill the memory. Applies from the next Navigate on.
+  std::size_t MaxPageBytes() const noexcept { return maxPageBytes_; }
+  void SetMaxPageBytes(std::size_t bytes) noexcept { maxPageBytes_ = bytes; }
 
   // Starts fetching `url` ("http://host[:port]/path"), abandoning a navigation still running
   // (its completion never fires). Throws EPageError for a URL that is not plain http, and then
@@ -63,6 +71,7 @@ class TPageBrowser {
   std::unique_ptr<QTimer> timer_;
   TReplyPtr reply_;
   std::chrono::milliseconds timeout_{std::chrono::seconds(30)};
+  std::size_t maxPageBytes_ = kMaxPageBytes;
   TState state_ = TState::idle;
   std::string documentText_;
   std::string errorText_;

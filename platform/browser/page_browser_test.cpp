@@ -114,6 +114,7 @@ class PageBrowserTest : public ::testing::Test {
     server_.Answer("/away.htm", Redirect(otherOrigin_.Url("/cp932.htm")));
     otherOrigin_.Answer("/cp932.htm", Response("200 OK", "text/html", kCp932Page));
     server_.Answer("/missing.htm", Response("404 Not Found", "text/html", "<p>gone</p>"));
+    server_.Answer("/large.htm", Response("200 OK", "text/html", std::string(4096, 'x')));
     browser_->OnDocumentComplete = [this] { ++completions_; };
   }
 
@@ -159,6 +160,7 @@ class PageBrowserFailureTest : public PageBrowserTest,
 
 TEST_P(PageBrowserFailureTest, NamesTheUrlAndTheReason) {
   browser_->SetTimeout(std::chrono::milliseconds(200));
+  browser_->SetMaxPageBytes(1024);
   const std::string url = GetParam().path ? server_.Url(GetParam().path) : RefusingUrl();
   try {
     LoadPage(*browser_, url);
@@ -176,6 +178,7 @@ const TFailureCase kFailureCases[] = {
     {"RedirectToAnotherOrigin", "/away.htm", "HTTP 302 Found"},
     {"ConnectionRefused", nullptr, "Connection refused"},
     {"NoAnswer", "/held.htm", "no answer within 200 ms"},
+    {"TooLarge", "/large.htm", "page larger than 1024 bytes"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, PageBrowserFailureTest, ::testing::ValuesIn(kFailureCases),

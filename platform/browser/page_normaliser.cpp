@@ -5,12 +5,6 @@
 #include "platform/text/charset.h"
 
 namespace kura::platform {
-namespace {
-
-// Far beyond any real page; keeps every size within the 32-bit lengths of ICU and gumbo.
-constexpr std::size_t kMaxPageBytes = 64 * 1024 * 1024;
-
-}  // namespace
 
 std::string NormalisePage(std::string_view rawBytes, std::string_view headerCharset) {
   if (rawBytes.size() > kMaxPageBytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@ class EPageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The largest page read: far beyond any real page; keeps every size within the 32-bit
+// lengths of ICU and gumbo.
+inline constexpr std::size_t kMaxPageBytes = 64 * 1024 * 1024;
 
 // The cp932 text of the innerHTML of a downloaded page's <html> element, serialised
 // the way the classic desktop browser wrote it (upper-case tag names, implied tags
