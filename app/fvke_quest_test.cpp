@@ -229,6 +229,25 @@ TEST_F(QuestWindowTest, AnHRFileThatCannotBeWrittenKeepsTheWindowAndItsRows) {
   EXPECT_EQ(testing::StoredQuestRecords(), 0);
 }
 
+TEST_F(QuestWindowTest, ATitleClickDuringARunSortsThePartTableAndFlipsTheRunsOrder) {
+  TFVKE_Quest window(site_.Address());
+  window.show();
+  bool clicked = false;
+  window.WebB().OnDocumentComplete = [&] {
+    window.WebBDocumentComplete();
+    if (!clicked) {  // handled while the run waits for the second page
+      clicked = true;
+      QTimer::singleShot(0, &window, [&] { ClickTitle(window, 2); });
+    }
+  };
+  window.BRun().click();
+  EXPECT_TRUE(clicked);
+  // The click flipped the direction the run had set, so the run's own sort is ascending.
+  EXPECT_EQ(window.List().QData().SQL(), std::vector<std::string>{"SELECT * FROM Quest Order by HRP, Level"});
+  EXPECT_EQ(window.LCnt().text().toStdString(), "363件");
+  EXPECT_EQ(RowCount(*window.DBG().model()), 363u);
+}
+
 TEST_F(QuestWindowTest, ClosingDuringARunStopsItAndEmptiesTheTable) {
   QTcpServer silent;
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
