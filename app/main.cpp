@@ -1,6 +1,7 @@
 // questlist: the quest list window, and its run and page logic as commands.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <span>
@@ -49,6 +50,12 @@ constexpr std::string_view kUsage =
 
 // The window on `site`, or on the sample site when it is empty; returns the exit status.
 int RunWindow(int argc, char* argv[], const std::string& site) {
+  // Qt would abort without a display; the list is still to be had without a window.
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+      std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    std::cerr << "questlist: no display for the window; 'questlist run' prints the list without one\n";
+    return 1;
+  }
   QApplication application(argc, argv);
   std::unique_ptr<questlist::TSampleSiteServer> sampleSite;
   std::string address;

@@ -39,4 +39,14 @@ execute_process(
 if(NOT status EQUAL 1 OR NOT output STREQUAL "" OR NOT errors MATCHES "questkaisn_l.htm: Connection refused")
   message(FATAL_ERROR "a refused site gave status ${status}, output '${output}', errors '${errors}'")
 endif()
+
+# Without a display the window is refused with a hint, instead of Qt aborting.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM ${QUESTLIST}
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "questlist run")
+  message(FATAL_ERROR "a window without a display gave status ${status}, errors '${errors}'")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
