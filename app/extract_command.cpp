@@ -1,9 +1,5 @@
 #include "app/extract_command.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,17 +49,6 @@ ExtractOptions ParseArguments(std::span<const std::string_view> arguments) {
   }
   if (options.files.empty()) throw EUsageError("no page file given");
   return options;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-  const TCFile file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw std::runtime_error(std::strerror(errno));
-  std::string bytes;
-  char buffer[65536];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, count);
-  if (std::ferror(file.get())) throw std::runtime_error(std::strerror(errno));
-  return bytes;
 }
 
 }  // namespace

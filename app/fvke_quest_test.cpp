@@ -1,8 +1,6 @@
 #include "app/fvke_quest.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/c_file.h"
 #include "app/cell_colour.h"
 #include "app/hr_file.h"
 #include "app/quest_list.h"
@@ -29,11 +28,6 @@ namespace {
 
 [[maybe_unused]] ::testing::Environment* const kApplication =
     ::testing::AddGlobalTestEnvironment(new kura::browser_test::TApplicationEnvironment<QApplication>);
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // Answers every modal message box with OK while it lives, keeping their texts.
 class TMessageBoxAnswerer {
@@ -149,14 +143,14 @@ TEST_F(QuestWindowTest, ARunShowsTheStoredRowsSortedAndTitleClicksReSort) {
   QTest::keyClick(&window.DBG(), Qt::Key_Escape);
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(testing::StoredQuestRecords(), 0);
-  EXPECT_EQ(FileBytes(std::string(kHRFileName)), "40\r\n");
+  EXPECT_EQ(ReadFileBytes(std::string(kHRFileName)), "40\r\n");
 }
 
 TEST_F(QuestWindowTest, TheHRBoxTakesUpToThreeDigitsAndClosingKeepsThem) {
   {
     TFVKE_Quest window(site_.Address());
     window.show();  // no HR file yet: one is created empty
-    EXPECT_EQ(FileBytes(std::string(kHRFileName)), "");
+    EXPECT_EQ(ReadFileBytes(std::string(kHRFileName)), "");
     EXPECT_TRUE(window.EHR().text().isEmpty());
     EXPECT_EQ(window.OwnHR(), 0);
     QTest::keyClicks(&window.EHR(), "4x5-");
@@ -170,7 +164,7 @@ TEST_F(QuestWindowTest, TheHRBoxTakesUpToThreeDigitsAndClosingKeepsThem) {
     QTest::keyClick(&window.EHR(), Qt::Key_Tab);  // Tab leaves the box for the grid
     EXPECT_TRUE(window.DBG().hasFocus());
     window.close();
-    EXPECT_EQ(FileBytes(std::string(kHRFileName)), "456\r\n");
+    EXPECT_EQ(ReadFileBytes(std::string(kHRFileName)), "456\r\n");
   }
   {
     WriteHRFile(std::string(kHRFileName), "1234");  // longer than can be typed: kept whole
@@ -179,14 +173,14 @@ TEST_F(QuestWindowTest, TheHRBoxTakesUpToThreeDigitsAndClosingKeepsThem) {
     EXPECT_EQ(window.EHR().text().toStdString(), "1234");
     EXPECT_EQ(window.OwnHR(), 1234);
     window.close();
-    EXPECT_EQ(FileBytes(std::string(kHRFileName)), "1234\r\n");
+    EXPECT_EQ(ReadFileBytes(std::string(kHRFileName)), "1234\r\n");
   }
   WriteHRFile(std::string(kHRFileName), "HR9");
   TFVKE_Quest window(site_.Address());
   window.show();
   EXPECT_TRUE(window.EHR().text().isEmpty());
   window.close();
-  EXPECT_EQ(FileBytes(std::string(kHRFileName)), "\r\n");
+  EXPECT_EQ(ReadFileBytes(std::string(kHRFileName)), "\r\n");
 }
 
 TEST_F(QuestWindowTest, APageThatNeverAnswersEndsTheRunAfterTheTimeLimit) {

@@ -1,33 +1,23 @@
 #include "app/hr_file.h"
 
-#include <unistd.h>
-
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "app/c_file.h"
+#include "engine/storage/files/storage_test_support.h"
 
 namespace questlist {
 namespace {
 
 class HRFileTest : public ::testing::Test {
  protected:
-  HRFileTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hr-file-XXXXXX").string();
-    directory_ = ::mkdtemp(pattern.data());
-    path_ = directory_ / kHRFileName;
-  }
-  ~HRFileTest() override { std::filesystem::remove_all(directory_); }
-
   void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
-  std::string Read() {
-    std::ifstream file(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
+  std::string Read() { return ReadFileBytes(path_); }
 
-  std::filesystem::path directory_;
-  std::filesystem::path path_;
+  kura::storage_test::TTempDirectory directory_;
+  std::filesystem::path path_ = directory_.File(kHRFileName);
 };
 
 TEST_F(HRFileTest, AMissingFileIsCreatedEmptyOnlyWhenAsked) {

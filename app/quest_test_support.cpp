@@ -1,9 +1,8 @@
 #include "app/quest_test_support.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "app/c_file.h"
 #include "app/quest_list.h"
 #include "app/quest_table_definition.h"
 #include "app/quest_table.h"
@@ -58,10 +57,7 @@ std::string SampleSiteRoot() { return KURA_SOURCE_DIR "/samples/site"; }
 TSamplePages ReadSamplePages(const std::string& site) {
   TSamplePages sample;
   for (const std::string_view path : kQuestPagePaths) {
-    std::ifstream file(SampleSiteRoot() + std::string(path), std::ios::binary);
-    if (!file) throw std::runtime_error("missing sample page " + std::string(path));
-    const std::string text = kura::platform::NormalisePage(
-        std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    const std::string text = kura::platform::NormalisePage(ReadFileBytes(SampleSiteRoot() + std::string(path)));
     sample.pages[site + std::string(path)] = text;
     for (const QuestRow& row : ExtractQuestRows(text)) {
       if (!row.Dropped) sample.stored.push_back(AsStored(row));

@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "app/c_file.h"
 #include "app/sample_site_folder.h"
 
 namespace questlist {
@@ -67,16 +66,13 @@ std::optional<fs::path> FileUnder(const fs::path& root, const std::string& urlPa
   return file;
 }
 
+// Nothing when the file cannot be read: the answer is then 404.
 std::optional<QByteArray> ReadFile(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) {
+  try {
+    return QByteArray::fromStdString(ReadFileBytes(file));
+  } catch (const std::runtime_error&) {
     return std::nullopt;
   }
-  const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-  if (stream.bad()) {
-    return std::nullopt;
-  }
-  return QByteArray::fromStdString(bytes);
 }
 
 }  // namespace

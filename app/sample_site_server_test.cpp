@@ -1,14 +1,14 @@
 #include "app/sample_site_server.h"
 
+#include <fstream>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "app/c_file.h"
 #include "engine/storage/files/storage_test_support.h"
 #include "platform/browser/browser_test_support.h"
 #include "platform/browser/page_browser.h"
@@ -23,11 +23,6 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 const fs::path kSite = fs::path(KURA_SOURCE_DIR) / "samples" / "site";
-
-std::string FileBytes(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
 
 // The status line and headers of the answer to `requestLine`, sent as written so that no
 // client tidies its path.
@@ -49,7 +44,7 @@ TEST(SampleSiteServer, ServesEveryQuestPageAsTheBrowserReadsIt) {
   for (const auto& entry : fs::directory_iterator(kSite / "lanthor" / "quest")) {
     const std::string path = "/lanthor/quest/" + entry.path().filename().string();
     EXPECT_EQ(kura::platform::LoadPage(browser, server.Address() + path),
-              kura::platform::NormalisePage(FileBytes(entry.path())))
+              kura::platform::NormalisePage(ReadFileBytes(entry.path())))
         << path;
     ++pages;
   }

@@ -123,7 +123,7 @@ bool TDBGridModel::WalkDataSet(const std::function<void(TDataSet&)>& walk) {
   const bool eof = dataSet.Eof();
   const platform::TBookmark bookmark = dataSet.GetBookmark();
   const bool walked = Attempt([&] { walk(dataSet); });
-  const bool back = Attempt([&] {
+  try {
     if (bof) {
       dataSet.First();
     } else if (eof) {
@@ -131,8 +131,12 @@ bool TDBGridModel::WalkDataSet(const std::function<void(TDataSet&)>& walk) {
     } else {
       dataSet.GotoBookmark(bookmark);
     }
-  });
-  return walked && back;
+  } catch (const std::exception& error) {
+    // A dataset that failed the walk fails here too: one failure is told once.
+    if (walked) Report(error);
+    return false;
+  }
+  return walked;
 }
 
 bool TDBGridModel::Attempt(const std::function<void()>& action) {
@@ -140,13 +144,21 @@ bool TDBGridModel::Attempt(const std::function<void()>& action) {
     action();
     return true;
   } catch (const std::exception& error) {
-    if (OnError) {
-      OnError(error);
-    } else {
-      qWarning("TKuraDBGrid: %s", error.what());
-    }
+    Report(error);
     return false;
   }
+}
+
+void TDBGridModel::Report(const std::exception& error) noexcept {
+  try {
+    if (OnError) {
+      OnError(error);
+      return;
+    }
+  } catch (const std::exception& handlerError) {
+    qWarning("TKuraDBGrid: the error handler raised: %s", handlerError.what());
+  }
+  qWarning("TKuraDBGrid: %s", error.what());
 }
 
 void TDBGridModel::MoveDataSetTo(int row) {

@@ -75,8 +75,13 @@ class TDBGridModel : public QAbstractTableModel {
   // During a reset that made the columns again, before the view hears of the reset.
   std::function<void()> OnColumnsRebuilt;
   // A read or move of the dataset failed (the rows read so far stay, no more are read until
-  // the next reset); without a handler the message goes to qWarning.
+  // the next reset), or a handler of the grid raised; without a handler the message goes
+  // to qWarning. Nothing it raises passes on.
   std::function<void(const std::exception& error)> OnError;
+
+  // Runs `action` (from inside Qt's painting and signals, which no exception may cross);
+  // false when it raised, which was reported.
+  bool Attempt(const std::function<void()>& action);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -123,8 +128,8 @@ class TDBGridModel : public QAbstractTableModel {
   // Runs `walk` over the dataset with the link's notifications ignored and puts the
   // dataset back where it was; false when something failed (reported).
   bool WalkDataSet(const std::function<void(platform::TDataSet&)>& walk);
-  // Runs `action`; false when it raised (reported).
-  bool Attempt(const std::function<void()>& action);
+  // Tells OnError (or qWarning) of `error`.
+  void Report(const std::exception& error) noexcept;
   void RefreshActiveRow();
   void TellDataSetMoved();
 

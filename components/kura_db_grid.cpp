@@ -112,7 +112,7 @@ TKuraDBGrid::TKuraDBGrid(QWidget* parent)
   connect(titles, &QHeaderView::sectionClicked, this, [this](int logicalIndex) {
     if (!OnTitleClick || logicalIndex < 0 || static_cast<std::size_t>(logicalIndex) >= Columns().Count()) return;
     const TColumn column = Columns()[static_cast<std::size_t>(logicalIndex)];
-    OnTitleClick(column);
+    model_->Attempt([&] { OnTitleClick(column); });
   });
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
     verticalHeader()->viewport()->update();
@@ -237,11 +237,13 @@ void TKuraDBGrid::PaintCell(QPainter& painter, QStyleOptionViewItem cell, const 
   canvas_.fontColor_ =
       cell.palette.color(group, state.testFlag(gdSelected) ? QPalette::HighlightedText : QPalette::Text);
   const TColumn& column = Columns()[static_cast<std::size_t>(index.column())];
-  if (OnDrawColumnCell) {
-    OnDrawColumnCell(cell.rect, index.column(), column, state);
-  } else {
-    DefaultDrawColumnCell(cell.rect, index.column(), column, state);
-  }
+  model_->Attempt([&] {
+    if (OnDrawColumnCell) {
+      OnDrawColumnCell(cell.rect, index.column(), column, state);
+    } else {
+      DefaultDrawColumnCell(cell.rect, index.column(), column, state);
+    }
+  });
 }
 
 void TKuraDBGrid::DefaultDrawColumnCell(const QRect& rect, std::int32_t dataCol, const TColumn& column,

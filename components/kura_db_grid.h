@@ -110,10 +110,12 @@ class TKuraDBGrid : public QTableView {
   void DefaultDrawColumnCell(const QRect& rect, std::int32_t dataCol, const TColumn& column, TGridDrawState state);
 
   // Draws each data cell (after its background and selection); Canvas() and CellText are
-  // those of the cell.
+  // those of the cell. What it raises goes to GridModel().OnError (no exception may cross
+  // Qt's painting); the cell then stays as far as it was drawn.
   std::function<void(const QRect& rect, std::int32_t dataCol, const TColumn& column, TGridDrawState state)>
       OnDrawColumnCell;
-  // A click on a column's title (a copy: the handler may make the columns again).
+  // A click on a column's title (a copy: the handler may make the columns again). What it
+  // raises goes to GridModel().OnError.
   std::function<void(const TColumn& column)> OnTitleClick;
 
  protected:

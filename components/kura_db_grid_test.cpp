@@ -277,6 +277,27 @@ TEST_F(KuraDBGridTest, TitleClicksNameTheirColumn) {
   EXPECT_EQ(clicked, "Age");
 }
 
+TEST_F(KuraDBGridTest, HandlersThatRaiseAreReportedAndNeverCrossQt) {
+  query_.Open();
+  grid_.show();
+  std::vector<std::string> reported;
+  grid_.GridModel().OnError = [&](const std::exception& error) { reported.emplace_back(error.what()); };
+  grid_.OnDrawColumnCell = [](const QRect&, std::int32_t, const TColumn&, TGridDrawState) {
+    throw std::runtime_error("draw failed");
+  };
+  grid_.OnTitleClick = [](const TColumn&) { throw std::runtime_error("click failed"); };
+  grid_.grab();
+  QHeaderView& titles = *grid_.horizontalHeader();
+  Click(*titles.viewport(), QPoint(titles.sectionViewportPosition(0) + 4, titles.height() / 2));
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.front(), "draw failed");
+  EXPECT_EQ(reported.back(), "click failed");
+
+  // An error handler that raises too is only warned of.
+  grid_.GridModel().OnError = [](const std::exception&) { throw std::runtime_error("handler failed"); };
+  grid_.grab();
+}
+
 TEST_F(KuraDBGridTest, TheWheelScrollsOneRowPerStepUnlessAnEditorHasFocus) {
   query_.Open();
   grid_.show();
