@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "engine/sql/sql_test_support.h"
 #include "engine/storage/tables/data_session.h"
@@ -94,6 +95,13 @@ TEST_F(SelectTest, ResultsMatchHandCheckedRows) {
   for (const TResultCase& test : cases) {
     EXPECT_THAT(Lines(Query(test.statement)), ElementsAreArray(test.lines)) << test.statement;
   }
+}
+
+TEST_F(SelectTest, ANaNInASubQueryEqualsNothing) {
+  MakeTable("n", {"F:Float"});
+  Insert("n", {{std::numeric_limits<double>::quiet_NaN()}, {2.0}, {std::numeric_limits<double>::quiet_NaN()}});
+  EXPECT_THAT(Lines(Query("SELECT X FROM u WHERE X IN (SELECT F FROM n)")), ElementsAre("2", "2"));
+  EXPECT_THAT(Lines(Query("SELECT X FROM u WHERE X NOT IN (SELECT F FROM n)")), ElementsAre("1", "3", "3"));
 }
 
 TEST_F(SelectTest, TiesFollowTheSourcesPrimaryIndexWhateverTheRecordsPlaces) {

@@ -3,6 +3,7 @@
 // result table they end in.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -54,7 +55,9 @@ bool TSelectQuery::Contains(const TExpToken& value) {
         const TBytes bytes = cursor.ReadBlobValue(field, r);
         return std::string(bytes.begin(), bytes.end());
       });
-      if (column.isNull) continue;
+      // A NaN (from a damaged or foreign file) equals nothing, as NULL does; kept, it would
+      // compare equal to every value and break the order below.
+      if (column.isNull || (!IsCharacter(column) && std::isnan(DoubleOf(column)))) continue;
       auto kept = std::make_unique<TExpToken>();
       kept->CopyValueFrom(column);
       subQueryValues_->push_back(std::move(kept));
@@ -65,7 +68,7 @@ bool TSelectQuery::Contains(const TExpToken& value) {
     });
   }
   const std::uint32_t locale = evaluator_->Locale();
-  std::vector<std::unique_ptr<TExpToken>>& kept = *subQueryValues_;
+  const std::vector<std::unique_ptr<TExpToken>>& kept = *subQueryValues_;
   if (kept.empty() || IsCharacter(value) != IsCharacter(*kept.front())) {
     // Values of another kind compare by the tested value's kind, which the order does not follow.
     return std::ranges::any_of(kept, [&](const auto& k) { return CompareValues(value, *k, locale) == 0; });
