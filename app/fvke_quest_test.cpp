@@ -83,12 +83,12 @@ TEST_F(QuestWindowTest, ARunShowsTheStoredRowsSortedAndTitleClicksReSort) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(window.OwnHR(), 40);
   // The hidden Memo holds the last page's text.
-  EXPECT_EQ(window.Memo().toPlainText(), kura::Cp932ToQString(testing::ReadSamplePages(site_.Address())
-                                                                  .pages.at(site_.Address() + std::string(kQuestPagePaths.back()))));
+  const testing::TSamplePages sample = testing::ReadSamplePages(site_.Address());
+  EXPECT_EQ(window.Memo().toPlainText(),
+            kura::Cp932ToQString(sample.pages.at(site_.Address() + std::string(kQuestPagePaths.back()))));
 
   // The grid shows the rows in the order of the run's statement, in the nine columns.
   QAbstractItemModel& model = *window.DBG().model();
-  const testing::TSamplePages sample = testing::ReadSamplePages(site_.Address());
   ASSERT_EQ(RowCount(model), sample.stored.size());
   EXPECT_FALSE(window.Memo().isVisible());
   ASSERT_EQ(model.columnCount(), 9);

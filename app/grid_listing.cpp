@@ -1,6 +1,7 @@
 #include "app/grid_listing.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -50,12 +51,14 @@ std::string GridListing(kura::TKuraQuery& data, const ColourReference& reference
   std::string listing = TitleLine(style);
   listing.erase(listing.find_last_not_of(' ') + 1);
   listing += '\n';
+  std::array<const kura::platform::TField*, kQuestColumns.size()> fields{};
+  for (std::size_t i = 0; i < kQuestColumns.size(); ++i) fields[i] = &data.FieldByName(kQuestColumns[i].field);
   for (data.First(); !data.Eof(); data.Next()) {
     std::string line;
     std::optional<TTextColour> colours[2];
     for (std::size_t i = 0; i < kQuestColumns.size(); ++i) {
       const QuestColumn& column = kQuestColumns[i];
-      const std::string text = data.FieldByName(column.field).AsString();
+      const std::string text = fields[i]->AsString();
       const std::optional<TTextColour> colour =
           CellTextColour(column.field, text, reference.ownHR, reference.today);
       if (column.field == "Jyouken") colours[0] = colour;

@@ -57,7 +57,7 @@ class TQuestList {
   // field. Returns false, re-sorting nothing, for a column that cannot be sorted.
   bool TitleClick(std::int32_t column);
 
-  // Closes QData and the query and sorts by `fieldName` in the current direction.
+  // Opens QData again on the statement that sorts by `fieldName` in the current direction.
   void OpenSorted(std::string_view fieldName);
 
   // Leaves no quest behind: QData closed, DQuest inactive, the table emptied.
